@@ -112,7 +112,7 @@ void tst_VyLogic::init()
     QVERIFY2(m_service->start(), qPrintable(m_service->startError()));
     m_service->setAccount(userName, password);
     QString error;
-    QVERIFY2(m_service->setAccountData(fixture("account.json"), &error), qPrintable(error));
+    QVERIFY2(m_service->setAccountData(fixture("run-account.json"), &error), qPrintable(error));
 }
 
 void tst_VyLogic::cleanup()
@@ -229,7 +229,7 @@ void tst_VyLogic::wholeRun()
 {
     QFETCH(bool, withInactiveProjects);
     if (!withInactiveProjects)
-        QVERIFY(m_service->setAccountData(projectsToActive(fixture("account.json"))));
+        QVERIFY(m_service->setAccountData(projectsToActive(fixture("run-account.json"))));
 
     VyLogic engine(m_service->origin());
     QVariantList listAtFinish;
@@ -276,7 +276,7 @@ void tst_VyLogic::wholeRun()
     // The list the user interface reads on status 2 is the finished one.
     QCOMPARE(listAtFinish, engine.GetDataModel());
     if (withInactiveProjects) {
-        QCOMPARE(savedFile(engine, 0), fixture("account-by-box.txt"));
+        QCOMPARE(savedFile(engine, 0), fixture("run-by-box.txt"));
     } else {
         const QByteArray text = savedFile(engine, 0);
         QVERIFY(!text.contains("Prune roses"));
@@ -533,7 +533,7 @@ void tst_VyLogic::newRunWhileOneIsInFlight()
     QCOMPARE(emissions.last(), Emission(2, QStringLiteral("Downloading finished")));
     for (const Emission &emission : emissions)
         QVERIFY(emission.first > 0);
-    QCOMPARE(savedFile(engine, 0), fixture("account-by-box.txt"));
+    QCOMPARE(savedFile(engine, 0), fixture("run-by-box.txt"));
 }
 
 void tst_VyLogic::runAfterFailureStartsClean()
