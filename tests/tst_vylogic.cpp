@@ -61,8 +61,6 @@ QStringList DebugCapture::s_lines;
 
 } // namespace
 
-Q_DECLARE_METATYPE(TestCerts::ServerCertificate)
-
 class tst_VyLogic : public QObject
 {
     Q_OBJECT
