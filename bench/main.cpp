@@ -338,14 +338,14 @@ DataWork measureDataWork(const LargeAccount &account, int rounds, int oracleRoun
                          bool oracleOrderings)
 {
     DataWork result;
-    const QVariantMap parsed = account.serviceData();
     const QVariantList replies = account.projectReplies();
 
-    // Each round merges into a fresh copy, as the chain merges into fresh replies.
+    // Each round merges into freshly parsed replies that nothing else shares,
+    // as the chain does; a shared copy would make the first write copy it all.
     QVariantMap merged;
     QVector<double> mergeTimes;
     for (int i = 0; i < rounds; ++i) {
-        QVariantMap data = parsed;
+        QVariantMap data = account.serviceData();
         mergeTimes.append(timedMs([&] { ServiceData::mergeInactiveProjectTasks(data, replies); }));
         merged = data;
     }
@@ -353,7 +353,7 @@ DataWork measureDataWork(const LargeAccount &account, int rounds, int oracleRoun
     QVector<double> oracleMergeTimes;
     QVariantMap oracleMerged;
     for (int i = 0; i < oracleRounds; ++i) {
-        QVariantMap data = parsed;
+        QVariantMap data = account.serviceData();
         oracleMergeTimes.append(timedMs([&] { Oracle::mergeInactiveProjectTasks(data, replies); }));
         oracleMerged = data;
     }
@@ -364,8 +364,10 @@ DataWork measureDataWork(const LargeAccount &account, int rounds, int oracleRoun
 
     for (int order = 0; order < 4; ++order) {
         QVariantList list;
-        result.orderMs[order]
-            = medianMs(rounds, [&] { list = ServiceData::buildDisplayList(merged, order); });
+        result.orderMs[order] = medianMs(rounds, [&] {
+            list.clear();
+            list = ServiceData::buildDisplayList(merged, order);
+        });
         if (!oracleOrderings)
             continue;
         QVariantList oracleList;

@@ -88,6 +88,8 @@ private slots:
     void displayList_data();
     void displayList();
     void taskEntryShape();
+    void debugQuoted_data();
+    void debugQuoted();
 };
 
 void tst_ServiceData::collectInactiveProjects_data()
@@ -437,6 +439,38 @@ void tst_ServiceData::taskEntryShape()
     QCOMPARE(numeric.value("priority"), QVariant(3));
     QCOMPARE(numeric.value("priority").userType(), int(QMetaType::Int));
     QCOMPARE(numeric.value("project"), QVariant("P"));
+}
+
+void tst_ServiceData::debugQuoted_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QByteArray everyByte;
+    for (int byte = 0; byte < 256; ++byte)
+        everyByte += char(byte);
+    QByteArray everyPair;
+    for (int first = 0; first < 256; first += 7) {
+        for (int second = 0; second < 256; ++second)
+            everyPair += char(first) + QByteArray(1, char(second));
+    }
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("plain ASCII") << QByteArray(R"({"entities":[{"title":"Water the plants"}]})");
+    QTest::newRow("quotes and backslashes") << QByteArray(R"("a\"b\\c" \)");
+    QTest::newRow("control characters") << QByteArray("\b\f\n\r\t\v\x1b\x7f x");
+    QTest::newRow("UTF-8 then hex digits") << QByteArray("caf\xc3\xa9 \xc3\xa9"
+                                                         "Abc \xe6\x97\xa5"
+                                                         "9f");
+    QTest::newRow("escape at the end") << QByteArray("end\xff");
+    QTest::newRow("every byte") << everyByte;
+    QTest::newRow("every pair") << everyPair;
+}
+
+// Byte for byte what the debug stream writes for a byte array item.
+void tst_ServiceData::debugQuoted()
+{
+    QFETCH(QByteArray, bytes);
+    QString streamed;
+    QDebug(&streamed).nospace() << bytes;
+    QCOMPARE(ServiceData::debugQuoted(bytes), streamed.toLatin1());
 }
 
 QTEST_GUILESS_MAIN(tst_ServiceData)

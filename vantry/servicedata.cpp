@@ -187,6 +187,19 @@ QVariantList buildDisplayList(const QVariantMap &serviceData, int order)
         taskCount += sourceTasks[source].size();
     }
 
+    // Every entry is a copy of this one with its values filled in by walking
+    // the map in key order: copying the nodes costs no key comparisons, which
+    // inserting six keys into each of thousands of maps would.
+    QVariantMap entryTemplate;
+    entryTemplate.insert(boxKey, QVariant());
+    entryTemplate.insert(contextKey, QVariant());
+    entryTemplate.insert(itemTypeKey, int(ItemTypeTask));
+    entryTemplate.insert(nameKey, QVariant());
+    entryTemplate.insert(priorityKey, QVariant());
+    entryTemplate.insert(projectKey, QVariant());
+    Q_ASSERT(entryTemplate.keys()
+             == QStringList({ boxKey, contextKey, itemTypeKey, nameKey, priorityKey, projectKey }));
+
     QVector<ListedTask> tasks;
     tasks.reserve(taskCount);
     int sourceEnd[taskSourceCount];
@@ -197,13 +210,14 @@ QVariantList buildDisplayList(const QVariantMap &serviceData, int order)
             listed.project = task.value(projectKey).toString();
             listed.context = task.value(contextKey).toString();
             listed.priority = task.value(priorityKey).toInt();
-            QVariantMap entry;
-            entry.insert(itemTypeKey, int(ItemTypeTask));
-            entry.insert(nameKey, task.value(titleKey));
-            entry.insert(boxKey, task.value(attributeKey));
-            entry.insert(projectKey, projectNames.value(listed.project));
-            entry.insert(contextKey, contextNames.value(listed.context));
-            entry.insert(priorityKey, listed.priority);
+            QVariantMap entry = entryTemplate;
+            auto field = entry.begin();
+            (field++).value() = task.value(attributeKey); // box
+            (field++).value() = contextNames.value(listed.context);
+            ++field; // itemType, as in the template
+            (field++).value() = task.value(titleKey); // name
+            (field++).value() = listed.priority;
+            field.value() = projectNames.value(listed.project);
             listed.entry = entry;
             tasks.append(listed);
         }
@@ -294,6 +308,57 @@ QByteArray rawReplyText(const QMap<QString, QByteArray> &rawReplies)
         text += "\n\n";
     }
     return text;
+}
+
+QByteArray debugQuoted(const QByteArray &bytes)
+{
+    static const char hexDigits[] = "0123456789ABCDEF";
+    QByteArray quoted;
+    quoted.reserve(bytes.size() + bytes.size() / 4 + 2);
+    quoted += '"';
+    bool lastWasHexEscape = false;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        // A hex digit right after a \x escape would read as part of it.
+        if (lastWasHexEscape
+            && ((byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'f')
+                || (byte >= 'A' && byte <= 'F')))
+            quoted += "\"\"";
+        lastWasHexEscape = false;
+        if (byte >= ' ' && byte < 0x7f && byte != '\\' && byte != '"') {
+            quoted += c;
+            continue;
+        }
+        quoted += '\\';
+        switch (byte) {
+        case '"':
+        case '\\':
+            quoted += c;
+            break;
+        case '\b':
+            quoted += 'b';
+            break;
+        case '\f':
+            quoted += 'f';
+            break;
+        case '\n':
+            quoted += 'n';
+            break;
+        case '\r':
+            quoted += 'r';
+            break;
+        case '\t':
+            quoted += 't';
+            break;
+        default:
+            quoted += 'x';
+            quoted += hexDigits[byte >> 4];
+            quoted += hexDigits[byte & 0xF];
+            lastWasHexEscape = true;
+        }
+    }
+    quoted += '"';
+    return quoted;
 }
 
 QByteArray formEncode(const QString &value)

@@ -56,6 +56,10 @@ QByteArray orderedListText(const QVariantList &dataModel);
 /// The raw reply file: each box's label line, then its body exactly as received.
 QByteArray rawReplyText(const QMap<QString, QByteArray> &rawReplies);
 
+/// bytes as a quoted debug stream item shows them, escapes and all, built in
+/// one pass: the stream's own quoting writes a character at a time.
+QByteArray debugQuoted(const QByteArray &bytes);
+
 /// One value of an application/x-www-form-urlencoded form.
 QByteArray formEncode(const QString &value);
 
