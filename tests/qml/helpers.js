@@ -41,15 +41,3 @@ function priorityBar(row) {
     var bars = descendants(row).filter(function (item) { return item.priorityval !== undefined })
     return bars.length > 0 ? bars[0] : null
 }
-
-// The item of the given objectName below root (root itself included).
-function find(root, objectName) {
-    if (root.objectName === objectName)
-        return root
-    for (var i = 0; i < root.children.length; ++i) {
-        var found = find(root.children[i], objectName)
-        if (found)
-            return found
-    }
-    return null
-}
