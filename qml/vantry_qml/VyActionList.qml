@@ -62,9 +62,15 @@ Rectangle {
         property int orderingType: 0
 
         anchors.fill: parent
+        // The view learns the model's roles once; an element with all six
+        // makes them known before the first list, which holds headings only.
         model: ListModel {
             id: actionListModel
+
+            ListElement { itemType: 0; name: ""; box: ""; project: ""; context: ""; priority: 0 }
         }
         delegate: VyActionListDelegates {}
     }
+
+    Component.onCompleted: actionListModel.clear()
 }

@@ -100,6 +100,22 @@ TestCase {
         compare(shownRows(list), [["Priority: High"]])
     }
 
+    function test_emptyUntilTheFirstLoad() {
+        var list = createTemporaryObject(listComponent, testCase)
+        compare(listView(list).count, 0)
+    }
+
+    // As at start-up: the first list holds headings only, later ones tasks too.
+    function test_tasksAfterAHeadingsOnlyList() {
+        var list = createTemporaryObject(listComponent, testCase)
+        vyLogic.dataModel = [{ itemType: 1, name: "inbox" }, { itemType: 1, name: "today" }]
+        list.loadNewData()
+        compare(shownRows(list), [["inbox"], ["today"]])
+        vyLogic.dataModel = boxList
+        list.loadNewData()
+        compare(shownRows(list), [["inbox"], ["Pay rent"], ["today"], ["Call Anna", "#Home", "@Phone"]])
+    }
+
     function test_sameListTwiceGivesTheSameRows() {
         var list = createTemporaryObject(listComponent, testCase)
         vyLogic.dataModel = boxList
