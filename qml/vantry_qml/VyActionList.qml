@@ -39,6 +39,7 @@ Rectangle {
 
     function loadNewData() {
         actionListModel.clear()
+        actionListModel.holdsTemplate = false
         var entries = vyLogic.GetDataModel()
         var rows = new Array(entries.length)
         for (var i = 0; i < entries.length; ++i)
@@ -49,6 +50,11 @@ Rectangle {
             actionListModel.append(rows)
     }
 
+    // Unless a load came first: the order of completion handlers is not fixed.
+    Component.onCompleted: {
+        if (actionListModel.holdsTemplate)
+            actionListModel.clear()
+    }
     onNewOrderingSelected: {
         actionListview.orderingType = newOrderingType
         vyLogic.SetDataModelOrdering(newOrderingType)
@@ -67,10 +73,10 @@ Rectangle {
         model: ListModel {
             id: actionListModel
 
+            property bool holdsTemplate: true
+
             ListElement { itemType: 0; name: ""; box: ""; project: ""; context: ""; priority: 0 }
         }
         delegate: VyActionListDelegates {}
     }
-
-    Component.onCompleted: actionListModel.clear()
 }

@@ -27,6 +27,11 @@ Rectangle {
         GradientStop { position: 1; color: "#125288" }
     }
 
+    Component.onCompleted: {
+        sortbyradioarea.announceSelected.connect(actionlist.newOrderingSelected)
+        sortbyradioarea.announceSelected(0)
+    }
+
     Item {
         id: maingrid
         objectName: "maingrid"
@@ -256,10 +261,5 @@ Rectangle {
         wrapMode: Text.Wrap
         color: "#ffffff"
         font.pixelSize: 12
-    }
-
-    Component.onCompleted: {
-        sortbyradioarea.announceSelected.connect(actionlist.newOrderingSelected)
-        sortbyradioarea.announceSelected(0)
     }
 }

@@ -8,6 +8,11 @@ Item {
     width: 800
     height: 600
 
+    Component.onCompleted: {
+        vyloginscreen.loginStarted.connect(loginStarted)
+        state = "login"
+    }
+
     // A second click on Login during the slide would start a second run
     // while the first sign-in is still in flight.
     onLoginStarted: {
@@ -53,11 +58,6 @@ Item {
         anchors.left: vyprogscreen.right
         width: vytransitionscreen.width
         height: vytransitionscreen.height
-    }
-
-    Component.onCompleted: {
-        vyloginscreen.loginStarted.connect(loginStarted)
-        state = "login"
     }
 
     states: [

@@ -148,6 +148,10 @@ void TestProgram::opensAt800By600OnTheSignInScreen()
     QVERIFY(root);
     QCOMPARE(root->size(), QSizeF(800, 600));
     QCOMPARE(root->state(), QStringLiteral("login"));
+    // Loaded while the scene was made, before any data: the box headings.
+    QCOMPARE(rowLines(m_program->listRows()),
+             QStringList({ "# inbox", "# today", "# next", "# tomorrow", "# scheduled", "# someday",
+                           "# waiting", "# inactive projects" }));
 
     view.resize(1000, 700);
     QTRY_COMPARE(root->size(), QSizeF(1000, 700));

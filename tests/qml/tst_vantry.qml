@@ -74,8 +74,9 @@ TestCase {
         var root = createRoot()
         typeInto(root, "usernametextedit", data.username)
         typeInto(root, "passwordtextedit", data.password)
-        compare(item(root, "passwordtextedit").displayText.indexOf(data.password.trim() || "#"), -1,
-                "the password does not show")
+        var shownPassword = item(root, "passwordtextedit").displayText
+        compare(shownPassword.length, data.password.length)
+        verify(data.password === "" || shownPassword !== data.password, "the password does not show")
         vyLogic.reset()
         mouseClick(item(root, "loginbutton"))
         compare(vyLogic.calls, [["ConnectAndDownload", data.username, data.password]])
