@@ -1,0 +1,322 @@
+#include "servicedata.h"
+
+#include <QHash>
+#include <QVector>
+
+namespace ServiceData {
+
+const char *const StepNames[StepCount] = {
+    "login",    "resources", "inbox",   "today",   "next",
+    "tomorrow", "scheduled", "someday", "waiting", "inactive projects",
+};
+
+namespace {
+
+QString stepName(int step)
+{
+    return QString::fromLatin1(StepNames[step]);
+}
+
+QVariantList entitiesOf(const QVariant &reply)
+{
+    return reply.toMap().value(QStringLiteral("entities")).toList();
+}
+
+// Built once per display list. The first record of a uuid names it, as in
+// lookUpName; later ones with the same uuid are never consulted.
+QHash<QString, QString> namesByUuid(const QVariantList &records)
+{
+    const QString uuidKey = QStringLiteral("uuid");
+    const QString nameKey = QStringLiteral("name");
+    QHash<QString, QString> names;
+    names.reserve(records.size());
+    for (const QVariant &record : records) {
+        const QVariantMap map = record.toMap();
+        const QString uuid = map.value(uuidKey).toString();
+        if (!names.contains(uuid))
+            names.insert(uuid, map.value(nameKey).toString());
+    }
+    return names;
+}
+
+struct ListedTask
+{
+    QVariant entry;
+    QString project;
+    QString context;
+    int priority = 0;
+};
+
+QVariant header(const QString &name)
+{
+    QVariantMap item;
+    item.insert(QStringLiteral("itemType"), int(ItemTypeHeader));
+    item.insert(QStringLiteral("name"), name);
+    return item;
+}
+
+// Several groups may share a uuid, and each of them lists the same tasks; the
+// closing group's uuid is the empty text, so it takes the tasks without one.
+void appendGroupedByUuid(QVariantList &dataModel, const QVariantList &groups,
+                         const QString &closingName, const QVector<ListedTask> &tasks,
+                         QString ListedTask::*uuidOfTask)
+{
+    QHash<QString, QVector<int>> tasksByUuid;
+    for (int i = 0; i < tasks.size(); ++i)
+        tasksByUuid[tasks.at(i).*uuidOfTask].append(i);
+
+    const QString uuidKey = QStringLiteral("uuid");
+    const QString nameKey = QStringLiteral("name");
+    auto appendGroup = [&](const QString &name, const QString &uuid) {
+        dataModel.append(header(name));
+        const auto members = tasksByUuid.constFind(uuid);
+        if (members == tasksByUuid.constEnd())
+            return;
+        for (int index : *members)
+            dataModel.append(tasks.at(index).entry);
+    };
+    for (const QVariant &group : groups) {
+        const QVariantMap map = group.toMap();
+        appendGroup(map.value(nameKey).toString(), map.value(uuidKey).toString());
+    }
+    appendGroup(closingName, QString());
+}
+
+} // namespace
+
+QVariantList resourceList(const QVariantMap &serviceData, const QString &key)
+{
+    const QString resourcesKey = QStringLiteral("resources");
+    return serviceData.value(resourcesKey).toMap().value(resourcesKey).toMap().value(key).toList();
+}
+
+QStringList collectInactiveProjects(const QVariantList &projects)
+{
+    const QString statusKey = QStringLiteral("status");
+    const QString uuidKey = QStringLiteral("uuid");
+    const QString inactive = QStringLiteral("inactive");
+    QStringList uuids;
+    for (const QVariant &project : projects) {
+        const QVariantMap map = project.toMap();
+        if (map.value(statusKey).toString() == inactive)
+            uuids.append(map.value(uuidKey).toString());
+    }
+    return uuids;
+}
+
+QString lookUpName(const QVariantList &records, const QString &uuid)
+{
+    const QString uuidKey = QStringLiteral("uuid");
+    for (const QVariant &record : records) {
+        const QVariantMap map = record.toMap();
+        if (map.value(uuidKey).toString() == uuid)
+            return map.value(QStringLiteral("name")).toString();
+    }
+    return QString();
+}
+
+void mergeInactiveProjectTasks(QVariantMap &serviceData, const QVariantList &projectReplies)
+{
+    enum { Next, Waiting, Someday, Scheduled, TargetCount };
+    const QString targets[TargetCount] = {
+        QStringLiteral("next"),
+        QStringLiteral("waiting"),
+        QStringLiteral("someday"),
+        QStringLiteral("scheduled"),
+    };
+    const QString attributeKey = QStringLiteral("attribute");
+    const QString noplan = QStringLiteral("noplan");
+
+    // Sorting the tasks by target first keeps their order within each box and
+    // lets every box be taken out, extended and put back only once.
+    QVariantList arriving[TargetCount];
+    for (const QVariant &reply : projectReplies) {
+        const QVariantList entities = entitiesOf(reply);
+        for (const QVariant &element : entities) {
+            QVariantMap task = element.toMap();
+            const QString attribute = task.value(attributeKey).toString();
+            int target = Scheduled;
+            if (attribute == targets[Next])
+                target = Next;
+            else if (attribute == targets[Waiting])
+                target = Waiting;
+            else if (attribute == noplan)
+                target = Someday;
+            task.insert(attributeKey, targets[target]);
+            arriving[target].append(task);
+        }
+    }
+
+    const QString entitiesKey = QStringLiteral("entities");
+    for (int target = 0; target < TargetCount; ++target) {
+        if (arriving[target].isEmpty())
+            continue;
+        // take() leaves this the only reference, so neither map nor list detaches.
+        QVariantMap box = serviceData.take(targets[target]).toMap();
+        QVariantList tasks = box.take(entitiesKey).toList();
+        tasks.append(arriving[target]);
+        box.insert(entitiesKey, tasks);
+        serviceData.insert(targets[target], box);
+    }
+}
+
+QVariantList buildDisplayList(const QVariantMap &serviceData, int order)
+{
+    const QVariantList projects = resourceList(serviceData, QStringLiteral("projects"));
+    const QVariantList contexts = resourceList(serviceData, QStringLiteral("contexts"));
+    const QHash<QString, QString> projectNames = namesByUuid(projects);
+    const QHash<QString, QString> contextNames = namesByUuid(contexts);
+
+    const QString itemTypeKey = QStringLiteral("itemType");
+    const QString nameKey = QStringLiteral("name");
+    const QString boxKey = QStringLiteral("box");
+    const QString projectKey = QStringLiteral("project");
+    const QString contextKey = QStringLiteral("context");
+    const QString priorityKey = QStringLiteral("priority");
+    const QString titleKey = QStringLiteral("title");
+    const QString attributeKey = QStringLiteral("attribute");
+
+    // The inactive projects' tasks were merged into the other boxes, so that
+    // source only ever shows its heading.
+    constexpr int sourceCount = InactiveProjectsStep - FirstBoxStep + 1;
+    constexpr int taskSourceCount = sourceCount - 1;
+    QVariantList sourceTasks[taskSourceCount];
+    int taskCount = 0;
+    for (int source = 0; source < taskSourceCount; ++source) {
+        sourceTasks[source] = entitiesOf(serviceData.value(stepName(FirstBoxStep + source)));
+        taskCount += sourceTasks[source].size();
+    }
+
+    QVector<ListedTask> tasks;
+    tasks.reserve(taskCount);
+    int sourceEnd[taskSourceCount];
+    for (int source = 0; source < taskSourceCount; ++source) {
+        for (const QVariant &element : qAsConst(sourceTasks[source])) {
+            const QVariantMap task = element.toMap();
+            ListedTask listed;
+            listed.project = task.value(projectKey).toString();
+            listed.context = task.value(contextKey).toString();
+            listed.priority = task.value(priorityKey).toInt();
+            QVariantMap entry;
+            entry.insert(itemTypeKey, int(ItemTypeTask));
+            entry.insert(nameKey, task.value(titleKey));
+            entry.insert(boxKey, task.value(attributeKey));
+            entry.insert(projectKey, projectNames.value(listed.project));
+            entry.insert(contextKey, contextNames.value(listed.context));
+            entry.insert(priorityKey, listed.priority);
+            listed.entry = entry;
+            tasks.append(listed);
+        }
+        sourceEnd[source] = tasks.size();
+    }
+
+    QVariantList dataModel;
+    switch (order) {
+    case OrderByContext:
+        dataModel.reserve(contexts.size() + 1 + tasks.size());
+        appendGroupedByUuid(dataModel, contexts, QStringLiteral("No context"), tasks,
+                            &ListedTask::context);
+        break;
+    case OrderByProject:
+        dataModel.reserve(projects.size() + 1 + tasks.size());
+        appendGroupedByUuid(dataModel, projects, QStringLiteral("No project"), tasks,
+                            &ListedTask::project);
+        break;
+    case OrderByPriority: {
+        const QString headings[] = {
+            QStringLiteral("Priority: None"),
+            QStringLiteral("Priority: Low"),
+            QStringLiteral("Priority: Medium"),
+            QStringLiteral("Priority: High"),
+        };
+        QVector<int> byPriority[4];
+        for (int i = 0; i < tasks.size(); ++i) {
+            const int priority = tasks.at(i).priority;
+            if (priority >= 0 && priority <= 3)
+                byPriority[priority].append(i);
+        }
+        dataModel.reserve(4 + tasks.size());
+        for (int priority = 3; priority >= 0; --priority) {
+            dataModel.append(header(headings[priority]));
+            for (int index : qAsConst(byPriority[priority]))
+                dataModel.append(tasks.at(index).entry);
+        }
+        break;
+    }
+    default: {
+        dataModel.reserve(sourceCount + tasks.size());
+        int index = 0;
+        for (int source = 0; source < taskSourceCount; ++source) {
+            dataModel.append(header(stepName(FirstBoxStep + source)));
+            for (; index < sourceEnd[source]; ++index)
+                dataModel.append(tasks.at(index).entry);
+        }
+        dataModel.append(header(stepName(InactiveProjectsStep)));
+        break;
+    }
+    }
+    return dataModel;
+}
+
+QByteArray orderedListText(const QVariantList &dataModel)
+{
+    const QString nameKey = QStringLiteral("name");
+    QByteArray text;
+    for (const QVariant &item : dataModel) {
+        const QVariantMap entry = item.toMap();
+        if (entry.value(QStringLiteral("itemType")).toInt() != ItemTypeTask) {
+            text += entry.value(nameKey).toString().toUtf8();
+            text += ":\n";
+            continue;
+        }
+        text += "Name:     ";
+        text += entry.value(nameKey).toString().toUtf8();
+        text += "\nBox:      ";
+        text += entry.value(QStringLiteral("box")).toString().toUtf8();
+        text += "\nProject:  ";
+        text += entry.value(QStringLiteral("project")).toString().toUtf8();
+        text += "\nContext:  ";
+        text += entry.value(QStringLiteral("context")).toString().toUtf8();
+        text += "\nPriority: ";
+        text += QByteArray::number(entry.value(QStringLiteral("priority")).toInt());
+        text += "\n\n";
+    }
+    return text;
+}
+
+QByteArray rawReplyText(const QMap<QString, QByteArray> &rawReplies)
+{
+    QByteArray text;
+    for (int step = FirstBoxStep; step <= InactiveProjectsStep; ++step) {
+        text += StepNames[step];
+        text += ":\n";
+        text += rawReplies.value(stepName(step));
+        text += "\n\n";
+    }
+    return text;
+}
+
+QByteArray formEncode(const QString &value)
+{
+    static const char hexDigits[] = "0123456789ABCDEF";
+    const QByteArray utf8 = value.toUtf8();
+    QByteArray encoded;
+    encoded.reserve(utf8.size() * 3);
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')
+            || (byte >= '0' && byte <= '9') || byte == '*' || byte == '-' || byte == '.'
+            || byte == '_') {
+            encoded += c;
+        } else if (byte == ' ') {
+            encoded += '+';
+        } else {
+            encoded += '%';
+            encoded += hexDigits[byte >> 4];
+            encoded += hexDigits[byte & 0xF];
+        }
+    }
+    return encoded;
+}
+
+} // namespace ServiceData
