@@ -3,6 +3,9 @@
 
 #include "vylogic.h"
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -12,9 +15,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -92,9 +92,9 @@ void tst_Save::cleanup()
 
 bool tst_Save::mountSmallDisk(const QString &path)
 {
-    if (QProcess::execute(QStringLiteral("mount"), { QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                                     QStringLiteral("-o"), QStringLiteral("size=64k"),
-                                                     QStringLiteral("tmpfs"), path })
+    if (QProcess::execute(QStringLiteral("mount"),
+                          { QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                            QStringLiteral("size=64k"), QStringLiteral("tmpfs"), path })
         != 0)
         return false;
     m_mountPoint = path;
@@ -117,7 +117,8 @@ void tst_Save::openFailure()
     QFETCH(QString, name);
     QFETCH(int, fileType);
 
-    const QStringList before = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QStringList before
+        = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     VyLogic engine(QStringLiteral("https://127.0.0.1:1"));
     engine.SetDataModelOrdering(0);
     QCOMPARE(engine.SaveDataToFile(name, fileType), int(VyLogic::SaveOpenFailed));
@@ -145,7 +146,8 @@ void tst_Save::saveReplacesWholeFile()
     engine.SetDataModelOrdering(0);
     QCOMPARE(engine.SaveDataToFile(path, 2), int(VyLogic::SaveOk));
     QCOMPARE(readFile(path), boxHeaders);
-    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("backup.txt") });
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files),
+             QStringList { QStringLiteral("backup.txt") });
 }
 
 void tst_Save::writeFailureKeepsOldFile_data()
@@ -249,8 +251,9 @@ void tst_Save::saveFileName()
     poll.start(10);
 
     const QString result = engine.GetSaveFileName(fileType);
-    QCOMPARE(filters, (QStringList { QStringLiteral("Ordered list (*.txt)"),
-                                     QStringLiteral("Raw JSON (*.json)") }));
+    QCOMPARE(filters,
+             (QStringList { QStringLiteral("Ordered list (*.txt)"),
+                            QStringLiteral("Raw JSON (*.json)") }));
     QCOMPARE(filterShown, selectedFilter);
     QCOMPARE(parentShown, &engine);
     QCOMPARE(result, accept ? chosen : QString());

@@ -124,7 +124,9 @@ QList<Emission> tst_VyLogic::runToEnd(VyLogic &engine, const QString &user, cons
     QList<Emission> emissions;
     QObject context;
     connect(&engine, &VyLogic::downloadStatusUpdated, &context,
-            [&](int status, const QString &message) { emissions.append({ status, message }); });
+            [&](int status, const QString &message) {
+                emissions.append({ status, message });
+            });
     engine.ConnectAndDownload(user, pass);
     const auto ended = [&] { return !emissions.isEmpty() && emissions.last().first != 1; };
     if (!QTest::qWaitFor(ended, 15000))
@@ -240,12 +242,14 @@ void tst_VyLogic::wholeRun()
     QList<QByteArray> paths = { "/signin", "/api/resources_init" };
     QList<Emission> expected = { { 1, QStringLiteral("Logging in") },
                                  { 1, QStringLiteral("Downloading data for box: resources") } };
-    for (const char *box : { "inbox", "today", "next", "tomorrow", "scheduled", "someday", "waiting" }) {
+    for (const char *box :
+         { "inbox", "today", "next", "tomorrow", "scheduled", "someday", "waiting" }) {
         paths.append(QByteArray("/api/tasks/") + box);
         expected.append({ 1, QStringLiteral("Downloading data for box: ") + QLatin1String(box) });
     }
     if (withInactiveProjects) {
-        paths << "/api/tasks/project/p-garden" << "/api/tasks/project/old%2Fideas%3F%231";
+        paths << "/api/tasks/project/p-garden"
+              << "/api/tasks/project/old%2Fideas%3F%231";
         for (int i = 0; i < 2; ++i)
             expected.append({ 1, QStringLiteral("Downloading data for box: inactive projects") });
     }
@@ -295,7 +299,8 @@ void tst_VyLogic::debugLines()
     const QStringList lines = capture.lines();
 
     QCOMPARE(lines.size(), 12); // eleven replies and the finish
-    QCOMPARE(lines.at(0), QStringLiteral("login  reply body:\n \"{\\\"result\\\":\\\"signed in\\\"}\""));
+    QCOMPARE(lines.at(0),
+             QStringLiteral("login  reply body:\n \"{\\\"result\\\":\\\"signed in\\\"}\""));
     QVERIFY(lines.at(1).startsWith(QStringLiteral("resources  reply body:\n \"{")));
     QVERIFY(lines.at(2).startsWith(QStringLiteral("inbox  reply body:\n \"{")));
     QVERIFY(lines.at(9).startsWith(QStringLiteral("inactive projects  reply body:\n \"{")));
@@ -307,13 +312,14 @@ void tst_VyLogic::debugLines()
 
     const QByteArray raw = savedFile(engine, 1);
     QVERIFY(raw.startsWith("inbox:\n" + inbox + "\n\ntoday:\n"));
-    QVERIFY(raw.endsWith("\n\ninactive projects:\n"
-                         "{\"entities\":[{\"attribute\":\"next\",\"priority\":2,\"project\":\"p-garden\","
-                         "\"title\":\"Prune roses\"},{\"attribute\":\"noplan\",\"project\":\"p-garden\","
-                         "\"title\":\"Buy seeds\"}]}\n"
-                         "{\"entities\":[{\"attribute\":\"waiting\",\"context\":\"c-desk\",\"priority\":1,"
-                         "\"project\":\"old/ideas?#1\",\"title\":\"Learn the cello\"},{\"attribute\":\"today\","
-                         "\"project\":\"old/ideas?#1\",\"title\":\"Sail\"}]}\n\n\n"));
+    QVERIFY(raw.endsWith(
+        "\n\ninactive projects:\n"
+        "{\"entities\":[{\"attribute\":\"next\",\"priority\":2,\"project\":\"p-garden\","
+        "\"title\":\"Prune roses\"},{\"attribute\":\"noplan\",\"project\":\"p-garden\","
+        "\"title\":\"Buy seeds\"}]}\n"
+        "{\"entities\":[{\"attribute\":\"waiting\",\"context\":\"c-desk\",\"priority\":1,"
+        "\"project\":\"old/ideas?#1\",\"title\":\"Learn the cello\"},{\"attribute\":\"today\","
+        "\"project\":\"old/ideas?#1\",\"title\":\"Sail\"}]}\n\n\n"));
 }
 
 void tst_VyLogic::formEncoding_data()
@@ -323,18 +329,15 @@ void tst_VyLogic::formEncoding_data()
     QTest::addColumn<QByteArray>("body");
 
     QTest::newRow("empty fields") << QString() << QString() << QByteArray("username=&password=");
-    QTest::newRow("reserved characters")
-            << QStringLiteral("a&b=c") << QStringLiteral("1+1%2")
-            << QByteArray("username=a%26b%3Dc&password=1%2B1%252");
-    QTest::newRow("space becomes plus")
-            << QStringLiteral(" bob ") << QStringLiteral("two words")
-            << QByteArray("username=+bob+&password=two+words");
+    QTest::newRow("reserved characters") << QStringLiteral("a&b=c") << QStringLiteral("1+1%2")
+                                         << QByteArray("username=a%26b%3Dc&password=1%2B1%252");
+    QTest::newRow("space becomes plus") << QStringLiteral(" bob ") << QStringLiteral("two words")
+                                        << QByteArray("username=+bob+&password=two+words");
     QTest::newRow("outside ASCII as UTF-8")
-            << QStringLiteral("J\u00fcrgen") << QStringLiteral("\u65e5\u672c")
-            << QByteArray("username=J%C3%BCrgen&password=%E6%97%A5%E6%9C%AC");
-    QTest::newRow("kept as they are")
-            << QStringLiteral("Az09*-._") << QStringLiteral("~!'()")
-            << QByteArray("username=Az09*-._&password=%7E%21%27%28%29");
+        << QStringLiteral("J\u00fcrgen") << QStringLiteral("\u65e5\u672c")
+        << QByteArray("username=J%C3%BCrgen&password=%E6%97%A5%E6%9C%AC");
+    QTest::newRow("kept as they are") << QStringLiteral("Az09*-._") << QStringLiteral("~!'()")
+                                      << QByteArray("username=Az09*-._&password=%7E%21%27%28%29");
 }
 
 void tst_VyLogic::formEncoding()
@@ -370,22 +373,27 @@ void tst_VyLogic::failure_data()
     QTest::addColumn<int>("requestCount");
 
     const QByteArray garden = "/api/tasks/project/p-garden";
-    QTest::newRow("sign-in 401") << QByteArray("/signin") << 401 << QByteArray("{}") << -1 << 204 << 1;
-    QTest::newRow("sign-in 500") << QByteArray("/signin") << 500 << QByteArray("{}") << -1 << 401 << 1;
+    QTest::newRow("sign-in 401") << QByteArray("/signin") << 401 << QByteArray("{}") << -1 << 204
+                                 << 1;
+    QTest::newRow("sign-in 500") << QByteArray("/signin") << 500 << QByteArray("{}") << -1 << 401
+                                 << 1;
     QTest::newRow("resources 401")
-            << QByteArray("/api/resources_init") << 401 << QByteArray("{}") << -1 << 204 << 2;
+        << QByteArray("/api/resources_init") << 401 << QByteArray("{}") << -1 << 204 << 2;
     QTest::newRow("resources 500")
-            << QByteArray("/api/resources_init") << 500 << QByteArray("{}") << -1 << 401 << 2;
+        << QByteArray("/api/resources_init") << 500 << QByteArray("{}") << -1 << 401 << 2;
     QTest::newRow("resources empty")
-            << QByteArray("/api/resources_init") << 200 << QByteArray() << -2 << 0 << 2;
-    QTest::newRow("box 500") << QByteArray("/api/tasks/today") << 500 << QByteArray("{}") << -1 << 401 << 4;
+        << QByteArray("/api/resources_init") << 200 << QByteArray() << -2 << 0 << 2;
+    QTest::newRow("box 500") << QByteArray("/api/tasks/today") << 500 << QByteArray("{}") << -1
+                             << 401 << 4;
     QTest::newRow("box HTML") << QByteArray("/api/tasks/today") << 200
                               << QByteArray("<html><body>Sign in</body></html>") << -2 << 0 << 4;
-    QTest::newRow("box empty") << QByteArray("/api/tasks/waiting") << 200 << QByteArray() << -2 << 0 << 9;
+    QTest::newRow("box empty") << QByteArray("/api/tasks/waiting") << 200 << QByteArray() << -2 << 0
+                               << 9;
     QTest::newRow("project 401") << garden << 401 << QByteArray("{}") << -1 << 204 << 10;
     QTest::newRow("project 500") << QByteArray("/api/tasks/project/old%2Fideas%3F%231") << 500
                                  << QByteArray("{}") << -1 << 401 << 11;
-    QTest::newRow("project not JSON") << garden << 200 << QByteArray("{\"entities\": [") << -2 << 0 << 10;
+    QTest::newRow("project not JSON")
+        << garden << 200 << QByteArray("{\"entities\": [") << -2 << 0 << 10;
 }
 
 void tst_VyLogic::failure()
@@ -460,7 +468,7 @@ void tst_VyLogic::certificateFailure()
     QCOMPARE(emissions.at(1).first, -1);
     QCOMPARE(emissions.at(1).second,
              QStringLiteral("SSL network error accessing URL: ") + url
-                     + QStringLiteral(", error: Unknown error"));
+                 + QStringLiteral(", error: Unknown error"));
     QCOMPARE(emissions.at(2).first, -1);
     QVERIFY2(emissions.at(2).second.startsWith(QStringLiteral("Network error accessing URL: ") + url
                                                + QStringLiteral(", error: 6: ")),
@@ -519,7 +527,9 @@ void tst_VyLogic::newRunWhileOneIsInFlight()
     VyLogic engine(m_service->origin());
     QList<Emission> emissions;
     connect(&engine, &VyLogic::downloadStatusUpdated, this,
-            [&](int status, const QString &message) { emissions.append({ status, message }); });
+            [&](int status, const QString &message) {
+                emissions.append({ status, message });
+            });
     engine.ConnectAndDownload(userName, password);
     QTRY_COMPARE(m_service->requests().size(), 3);
 

@@ -70,7 +70,8 @@ int VyLogic::ConnectAndDownload(const QString &username, const QString &password
     inactiveProjectReplies.clear();
     projectIndex = 0;
 
-    const QByteArray form = "username=" + formEncode(username) + "&password=" + formEncode(password);
+    const QByteArray form
+        = "username=" + formEncode(username) + "&password=" + formEncode(password);
     sendRequest(QStringLiteral("/signin"), &form);
     reportStatus();
     return 0;
@@ -165,7 +166,8 @@ void VyLogic::replyFinished()
     } else {
         sendRequest(QStringLiteral("/api/tasks/") + QString::fromLatin1(StepNames[step]));
     }
-    statusText = QStringLiteral("Downloading data for box: ") + QString::fromLatin1(StepNames[step]);
+    statusText
+        = QStringLiteral("Downloading data for box: ") + QString::fromLatin1(StepNames[step]);
     reportStatus();
 }
 
@@ -173,8 +175,8 @@ void VyLogic::replyError(QNetworkReply::NetworkError code)
 {
     errorSeen = true;
     statusText = QStringLiteral("Network error accessing URL: ") + currentUrl
-            + QStringLiteral(", error: ") + QString::number(code) + QStringLiteral(": ")
-            + currentReply->errorString();
+        + QStringLiteral(", error: ") + QString::number(code) + QStringLiteral(": ")
+        + currentReply->errorString();
     statusCode = StatusNetworkError;
     reportStatus();
     qDebug() << statusText;
@@ -184,7 +186,7 @@ void VyLogic::replySSLError(const QList<QSslError> &errors)
 {
     Q_UNUSED(errors);
     statusText = QStringLiteral("SSL network error accessing URL: ") + currentUrl
-            + QStringLiteral(", error: ") + currentReply->errorString();
+        + QStringLiteral(", error: ") + currentReply->errorString();
     statusCode = StatusNetworkError;
     reportStatus();
     qDebug() << statusText;
@@ -211,7 +213,8 @@ QVariantList VyLogic::GetDataModel()
 int VyLogic::CollectInactiveProjects()
 {
     projectIndex = 0;
-    inactiveProjectIds = collectInactiveProjects(resourceList(serviceData, QStringLiteral("projects")));
+    inactiveProjectIds
+        = collectInactiveProjects(resourceList(serviceData, QStringLiteral("projects")));
     return 0;
 }
 
@@ -253,8 +256,8 @@ int VyLogic::SaveDataToFile(QString filename, int fileType)
     if (!file.open(QIODevice::WriteOnly))
         return SaveOpenFailed;
 
-    const QByteArray content =
-            fileType == FileTypeRawJson ? rawReplyText(rawReplies) : orderedListText(dataModel);
+    const QByteArray content
+        = fileType == FileTypeRawJson ? rawReplyText(rawReplies) : orderedListText(dataModel);
     // commit() can report success after its own final flush failed on a
     // full disk, so the flush is done and checked here first.
     if (file.write(content) != content.size() || !file.flush()
