@@ -491,7 +491,32 @@ int report(const QStringList &directories, int rounds)
         sizes.append(size);
     }
 
+    // The task list needs a display; without one its rows are left out.
+    double qmlFilledMs = -1;
+    double qmlFrameMs = -1;
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+        err() << "bench: " << sizes.first().label << ": task list" << Qt::endl;
+        QProcess qml;
+        qml.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        qml.start(QCoreApplication::applicationDirPath() + QStringLiteral("/vantry-bench-qml"),
+                  { directories.first() });
+        if (qml.waitForFinished(processTimeoutMs) && qml.exitCode() == 0) {
+            const QStringList fields = QString::fromLatin1(qml.readAllStandardOutput())
+                                           .simplified()
+                                           .split(QLatin1Char(' '));
+            qmlFilledMs = fields.value(1).toDouble();
+            qmlFrameMs = fields.value(3).toDouble();
+        }
+    }
+
     QList<Row> rows;
+    if (qmlFilledMs >= 0) {
+        const QString at = QStringLiteral(" @") + sizes.first().label;
+        rows.append({ QStringLiteral("task list filled (loadNewData)") + at, ms(qmlFilledMs),
+                      QString(), QString(), QStringLiteral("<= 100 ms"), qmlFilledMs <= 100 });
+        rows.append({ QStringLiteral("task list first frame") + at, ms(qmlFrameMs), QString(),
+                      QString(), QString(), std::nullopt });
+    }
     auto goalRow = [&](const QString &figure, const QString &engine, const QString &anchor,
                        double ratio, const QString &goal, bool met) {
         rows.append({ figure, engine, anchor, times(ratio), goal, met });
