@@ -462,6 +462,10 @@ void tst_ServiceData::debugQuoted_data()
     QTest::newRow("escape at the end") << QByteArray("end\xff");
     QTest::newRow("every byte") << everyByte;
     QTest::newRow("every pair") << everyPair;
+    // Long bodies are quoted in pieces; an escape must still see the digit
+    // that follows it across the seam.
+    QTest::newRow("escape before a digit across a seam")
+            << QByteArray(64 * 1024 - 1, 'a') + "\xe9" "7" + QByteArray(200 * 1024, '\n');
 }
 
 // Byte for byte what the debug stream writes for a byte array item.

@@ -313,49 +313,62 @@ QByteArray rawReplyText(const QMap<QString, QByteArray> &rawReplies)
 QByteArray debugQuoted(const QByteArray &bytes)
 {
     static const char hexDigits[] = "0123456789ABCDEF";
+    // Appending a byte at a time to a QByteArray costs more than the escaping
+    // itself on a large body, so each piece is written through a pointer into
+    // room for its worst case: a \xNN escape and a "" separator per byte.
+    constexpr int pieceSize = 64 * 1024;
+    QByteArray pieceBuffer(pieceSize * 6, Qt::Uninitialized);
+    char *const piece = pieceBuffer.data();
     QByteArray quoted;
-    quoted.reserve(bytes.size() + bytes.size() / 4 + 2);
+    quoted.reserve(bytes.size() + bytes.size() / 8 + 2);
     quoted += '"';
     bool lastWasHexEscape = false;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        // A hex digit right after a \x escape would read as part of it.
-        if (lastWasHexEscape
-            && ((byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'f')
-                || (byte >= 'A' && byte <= 'F')))
-            quoted += "\"\"";
-        lastWasHexEscape = false;
-        if (byte >= ' ' && byte < 0x7f && byte != '\\' && byte != '"') {
-            quoted += c;
-            continue;
+    for (int start = 0; start < bytes.size(); start += pieceSize) {
+        char *out = piece;
+        const char *end = bytes.constData() + qMin(bytes.size(), start + pieceSize);
+        for (const char *in = bytes.constData() + start; in != end; ++in) {
+            const auto byte = static_cast<unsigned char>(*in);
+            // A hex digit right after a \x escape would read as part of it.
+            if (lastWasHexEscape
+                && ((byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'f')
+                    || (byte >= 'A' && byte <= 'F'))) {
+                *out++ = '"';
+                *out++ = '"';
+            }
+            lastWasHexEscape = false;
+            if (byte >= ' ' && byte < 0x7f && byte != '\\' && byte != '"') {
+                *out++ = *in;
+                continue;
+            }
+            *out++ = '\\';
+            switch (byte) {
+            case '"':
+            case '\\':
+                *out++ = *in;
+                break;
+            case '\b':
+                *out++ = 'b';
+                break;
+            case '\f':
+                *out++ = 'f';
+                break;
+            case '\n':
+                *out++ = 'n';
+                break;
+            case '\r':
+                *out++ = 'r';
+                break;
+            case '\t':
+                *out++ = 't';
+                break;
+            default:
+                *out++ = 'x';
+                *out++ = hexDigits[byte >> 4];
+                *out++ = hexDigits[byte & 0xF];
+                lastWasHexEscape = true;
+            }
         }
-        quoted += '\\';
-        switch (byte) {
-        case '"':
-        case '\\':
-            quoted += c;
-            break;
-        case '\b':
-            quoted += 'b';
-            break;
-        case '\f':
-            quoted += 'f';
-            break;
-        case '\n':
-            quoted += 'n';
-            break;
-        case '\r':
-            quoted += 'r';
-            break;
-        case '\t':
-            quoted += 't';
-            break;
-        default:
-            quoted += 'x';
-            quoted += hexDigits[byte >> 4];
-            quoted += hexDigits[byte & 0xF];
-            lastWasHexEscape = true;
-        }
+        quoted.append(piece, int(out - piece));
     }
     quoted += '"';
     return quoted;
