@@ -8,32 +8,26 @@ Rectangle {
     // ListModel warns about, and drops, members that are undefined or null and
     // values whose type differs from the role's first one: leave out the keys
     // without a value and hand every text over as text.
-    function textOf(value) {
-        if (value === undefined || value === null || typeof value === "object")
-            return undefined
-        return String(value)
-    }
-
-    function numberOf(value) {
-        return typeof value === "number" ? value : undefined
+    // ListModel warns about, and drops, members that are undefined or null and
+    // values whose type differs from the role's first one: leave out the keys
+    // without a value and hand every text over as text.
+    function putText(row, key, value) {
+        if (typeof value === "string")
+            row[key] = value
+        else if (value !== undefined && value !== null && typeof value !== "object")
+            row[key] = String(value)
     }
 
     function rowOf(entry) {
-        var values = {
-            // A role left out of an element reads as 0, which is a task:
-            // an entry without an item type has to stay a heading.
-            itemType: typeof entry.itemType === "number" ? entry.itemType : 1,
-            name: textOf(entry.name),
-            box: textOf(entry.box),
-            project: textOf(entry.project),
-            context: textOf(entry.context),
-            priority: numberOf(entry.priority)
-        }
-        var row = {}
-        for (var key in values) {
-            if (values[key] !== undefined)
-                row[key] = values[key]
-        }
+        // A role left out of an element reads as 0, which is a task: an
+        // entry without an item type has to stay a heading.
+        var row = { itemType: typeof entry.itemType === "number" ? entry.itemType : 1 }
+        putText(row, "name", entry.name)
+        putText(row, "box", entry.box)
+        putText(row, "project", entry.project)
+        putText(row, "context", entry.context)
+        if (typeof entry.priority === "number")
+            row.priority = entry.priority
         return row
     }
 

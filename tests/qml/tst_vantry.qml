@@ -270,6 +270,8 @@ TestCase {
         if (data.finish)
             vyLogic.downloadStatusUpdated(2, "Downloading finished")
         tryCompare(root, "x", -800 * data.screens, 3000)
+        // x comes within a rounding error of its end before the slide's last step.
+        tryVerify(function() { return !root.transitions[0].running && !root.transitions[1].running })
         root.width = 640
         compare(root.x, -640 * data.screens)
     }
