@@ -3,6 +3,7 @@
 // after it starts clean, and that the credentials go nowhere they should not.
 
 #include "oracle.h"
+#include "debugcapture.h"
 #include "testcerts.h"
 #include "testservice.h"
 #include "vylogic.h"
@@ -174,28 +175,6 @@ struct Account
     }
 };
 
-// Collects the debug output of whatever runs while it lives.
-class DebugCapture
-{
-public:
-    DebugCapture()
-    {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(&DebugCapture::handler);
-    }
-    ~DebugCapture() { qInstallMessageHandler(m_previous); }
-    QStringList lines() const { return s_lines; }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext &, const QString &message)
-    {
-        if (type == QtDebugMsg)
-            s_lines.append(message);
-    }
-    static QStringList s_lines;
-    QtMessageHandler m_previous;
-};
-QStringList DebugCapture::s_lines;
 
 TestService::Reply reply(int status, const QByteArray &body,
                          TestService::Fault fault = TestService::Fault::None)
@@ -311,71 +290,36 @@ void tst_Faults::matrix_data()
         int code;
         QByteArray received;
     };
+    // clang-format off
     const QList<Row> faults = {
-        { "401",
-          reply(401, errorBody),
-          NetworkError,
-          QNetworkReply::AuthenticationRequiredError,
-          {} },
+        { "401", reply(401, errorBody), NetworkError, QNetworkReply::AuthenticationRequiredError, {} },
         { "404", reply(404, errorBody), NetworkError, QNetworkReply::ContentNotFoundError, {} },
         { "429", reply(429, errorBody), NetworkError, QNetworkReply::UnknownContentError, {} },
         { "500", reply(500, errorBody), NetworkError, QNetworkReply::InternalServerError, {} },
         { "502", reply(502, errorBody), NetworkError, QNetworkReply::UnknownServerError, {} },
         { "302 elsewhere", found, ParseError, 0, {} },
         { "307 elsewhere", temporary, ParseError, 0, {} },
-        { "closed before reply",
-          reply(200, tasks, Fault::CloseBeforeReply),
-          NetworkError,
-          QNetworkReply::RemoteHostClosedError,
-          {} },
-        { "closed mid-body with length",
-          reply(200, tasks, Fault::CloseMidBody),
-          NetworkError,
-          QNetworkReply::RemoteHostClosedError,
-          {} },
-        { "closed mid-body without length", reply(200, tasks, Fault::CloseMidBodyWithoutLength),
-          ParseError, 0, tasks.left(tasks.size() / 2) },
-        { "broken chunked",
-          reply(200, tasks, Fault::BrokenChunked),
-          NetworkError,
-          QNetworkReply::RemoteHostClosedError,
-          {} },
+        { "closed before reply", reply(200, tasks, Fault::CloseBeforeReply), NetworkError, QNetworkReply::RemoteHostClosedError, {} },
+        { "closed mid-body with length", reply(200, tasks, Fault::CloseMidBody), NetworkError, QNetworkReply::RemoteHostClosedError, {} },
+        { "closed mid-body without length", reply(200, tasks, Fault::CloseMidBodyWithoutLength), ParseError, 0, tasks.left(tasks.size() / 2) },
+        { "broken chunked", reply(200, tasks, Fault::BrokenChunked), NetworkError, QNetworkReply::RemoteHostClosedError, {} },
         // Qt takes it for a connection that closed early, and tries again.
-        { "garbage status line",
-          reply(200, tasks, Fault::GarbageStatusLine),
-          NetworkError,
-          QNetworkReply::RemoteHostClosedError,
-          {} },
-        { "stall",
-          reply(200, tasks, Fault::Stall),
-          NetworkError,
-          QNetworkReply::OperationCanceledError,
-          {} },
-        { "stall mid-body",
-          reply(200, tasks, Fault::StallMidBody),
-          NetworkError,
-          QNetworkReply::OperationCanceledError,
-          {} },
+        { "garbage status line", reply(200, tasks, Fault::GarbageStatusLine), NetworkError, QNetworkReply::RemoteHostClosedError, {} },
+        { "stall", reply(200, tasks, Fault::Stall), NetworkError, QNetworkReply::OperationCanceledError, {} },
+        { "stall mid-body", reply(200, tasks, Fault::StallMidBody), NetworkError, QNetworkReply::OperationCanceledError, {} },
         { "empty", reply(200, QByteArray()), ParseError, 0, {} },
         { "whitespace", reply(200, " \r\n\t "), ParseError, 0, {} },
         { "null", reply(200, "null"), ParseError, 0, {} },
         { "bare number", reply(200, "42"), ParseError, 0, {} },
-        { "HTML",
-          reply(200, "<!DOCTYPE html><html><body>Sign in</body></html>"),
-          ParseError,
-          0,
-          {} },
+        { "HTML", reply(200, "<!DOCTYPE html><html><body>Sign in</body></html>"), ParseError, 0, {} },
         { "truncated JSON", reply(200, R"({"entities":[{"title":"Wat)"), ParseError, 0, {} },
         { "trailing garbage", reply(200, tasks + " }{"), ParseError, 0, {} },
-        { "invalid UTF-8",
-          reply(200, "{\"entities\":[{\"title\":\"T\xff\xfe\xc3\"}]}"),
-          ParseError,
-          0,
-          {} },
+        { "invalid UTF-8", reply(200, "{\"entities\":[{\"title\":\"T\xff\xfe\xc3\"}]}"), ParseError, 0, {} },
         { "nesting 1025 deep", reply(200, nested(1025)), ParseError, 0, {} },
         { "nesting 100000 deep", reply(200, nested(100000)), ParseError, 0, {} },
         { "20 MB", reply(200, largeReply()), Accepted, 0, {} },
     };
+    // clang-format on
 
     // Rows that tst_vylogic already holds are left to it.
     const QSet<QByteArray> covered = {
