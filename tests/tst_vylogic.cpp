@@ -2,6 +2,7 @@
 // statuses it reports, what it logs and what it keeps, for whole runs and for
 // every kind of failure.
 
+#include "debugcapture.h"
 #include "testcerts.h"
 #include "testservice.h"
 #include "vylogic.h"
@@ -35,29 +36,6 @@ QByteArray fixture(const char *name)
 {
     return readFile(QStringLiteral(DATA_DIR "/") + QLatin1String(name));
 }
-
-// Collects the debug output of whatever runs while it lives.
-class DebugCapture
-{
-public:
-    DebugCapture()
-    {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(&DebugCapture::handler);
-    }
-    ~DebugCapture() { qInstallMessageHandler(m_previous); }
-    QStringList lines() const { return s_lines; }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext &, const QString &message)
-    {
-        if (type == QtDebugMsg)
-            s_lines.append(message);
-    }
-    static QStringList s_lines;
-    QtMessageHandler m_previous;
-};
-QStringList DebugCapture::s_lines;
 
 } // namespace
 

@@ -101,6 +101,14 @@ void VyLogic::reportStatus()
     emit downloadStatusUpdated(statusCode, statusText);
 }
 
+void VyLogic::reportAndLog()
+{
+    // A handler of the signal may already have started the next run.
+    const QString message = statusText;
+    reportStatus();
+    qDebug() << message;
+}
+
 void VyLogic::replyFinished()
 {
     QNetworkReply *reply = currentReply;
@@ -151,8 +159,7 @@ void VyLogic::replyFinished()
         statusText = QStringLiteral("Downloading finished");
         MergeInactiveProjectTasks();
         SetDataModelOrdering(OrderByBox);
-        reportStatus();
-        qDebug() << statusText;
+        reportAndLog();
         return;
     }
 
@@ -178,8 +185,7 @@ void VyLogic::replyError(QNetworkReply::NetworkError code)
         + QStringLiteral(", error: ") + QString::number(code) + QStringLiteral(": ")
         + currentReply->errorString();
     statusCode = StatusNetworkError;
-    reportStatus();
-    qDebug() << statusText;
+    reportAndLog();
 }
 
 void VyLogic::replySSLError(const QList<QSslError> &errors)
@@ -188,8 +194,7 @@ void VyLogic::replySSLError(const QList<QSslError> &errors)
     statusText = QStringLiteral("SSL network error accessing URL: ") + currentUrl
         + QStringLiteral(", error: ") + currentReply->errorString();
     statusCode = StatusNetworkError;
-    reportStatus();
-    qDebug() << statusText;
+    reportAndLog();
 }
 
 void VyLogic::ignoreSSLErrors(QNetworkReply *reply, QList<QSslError> errors)

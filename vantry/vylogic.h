@@ -64,6 +64,7 @@ private:
 
     void sendRequest(const QString &path, const QByteArray *formBody = nullptr);
     void reportStatus();
+    void reportAndLog();
 
     int step;
     QVariantList dataModel;

@@ -181,6 +181,13 @@ bool TestService::start(const Options &options)
         m_sslConfiguration.setLocalCertificate(identity.certificate);
         m_sslConfiguration.setPrivateKey(identity.privateKey);
         m_sslConfiguration.setPeerVerifyMode(QSslSocket::VerifyNone);
+        m_sslConfiguration.setProtocol(options.protocol);
+        // Debian's OpenSSL refuses TLS 1.0 and 1.1 at its default security
+        // level and would only drop the connection; an old server offers them
+        // and answers a client that wants more with an alert.
+        if (options.protocol != QSsl::SecureProtocols)
+            m_sslConfiguration.setBackendConfigurationOption(
+                "CipherString", QByteArrayLiteral("DEFAULT:@SECLEVEL=0"));
     }
     if (!listen(QHostAddress::LocalHost, options.port)) {
         m_startError = errorString();
@@ -277,12 +284,15 @@ void TestService::incomingConnection(qintptr socketDescriptor)
     }
     Connection connection;
     connection.id = ++m_connectionCount;
+    connection.stalled = m_options.transport == Transport::Silent;
     m_connections.insert(socket, connection);
-    connect(socket, &QSslSocket::readyRead, this, [this, socket] { readRequests(socket); });
     connect(socket, &QSslSocket::disconnected, this, [this, socket] {
         m_connections.remove(socket);
         socket->deleteLater();
     });
+    if (connection.stalled)
+        return;
+    connect(socket, &QSslSocket::readyRead, this, [this, socket] { readRequests(socket); });
     if (m_options.transport == Transport::Tls) {
         socket->setSslConfiguration(m_sslConfiguration);
         socket->startServerEncryption();
@@ -463,6 +473,10 @@ bool TestService::send(QSslSocket *socket, const Reply &reply, bool keepAlive)
     case Fault::CloseMidBody:
         socket->write(head(reply, contentLength(body), true) + firstHalf);
         break;
+    case Fault::StallMidBody:
+        socket->write(head(reply, contentLength(body), false) + firstHalf);
+        m_connections[socket].stalled = true;
+        return false;
     case Fault::CloseMidBodyWithoutLength:
         socket->write(head(reply, QByteArray(), true) + firstHalf);
         break;

@@ -29,6 +29,7 @@ public:
         Stall, ///< the request is read and never answered
         CloseBeforeReply, ///< the connection closes without a byte of reply
         CloseMidBody, ///< Content-Length of the whole body, half of it sent, then close
+        StallMidBody, ///< Content-Length of the whole body, half of it sent, then silence
         CloseMidBodyWithoutLength, ///< no Content-Length, half of the body, then close
         Chunked, ///< the whole body in well-formed chunks
         BrokenChunked, ///< one chunk, then one promising more than is sent, then close
@@ -39,12 +40,14 @@ public:
     enum class Transport {
         Tls,
         PlainHttp, ///< plain HTTP on the port that clients address as https
+        Silent, ///< accepts each connection and never sends or reads a byte
     };
 
     struct Options
     {
         TestCerts::ServerCertificate certificate = TestCerts::ServerCertificate::CaSigned;
         Transport transport = Transport::Tls;
+        QSsl::SslProtocol protocol = QSsl::SecureProtocols; ///< the only versions offered
         quint16 port = 0; ///< 0 picks a free one
     };
 
