@@ -4,6 +4,7 @@
 
 #include "oracle.h"
 #include "debugcapture.h"
+#include "statuswait.h"
 #include "testcerts.h"
 #include "testservice.h"
 #include "vylogic.h"
@@ -466,7 +467,7 @@ void tst_Faults::matrix()
     const auto ended = [](const QList<Emission> &emissions) {
         return !emissions.isEmpty() && emissions.last().first != VyLogic::StatusInProgress;
     };
-    QVERIFY2(QTest::qWaitFor([&] { return ended(second); }, 60000), "a run did not end");
+    QVERIFY2(waitForStatus(engine, [&] { return ended(second); }, 60000), "a run did not end");
     // Anything still arriving would be a request that no run should send.
     QTest::qWait(100);
 

@@ -3,6 +3,7 @@
 // every kind of failure.
 
 #include "debugcapture.h"
+#include "statuswait.h"
 #include "testcerts.h"
 #include "testservice.h"
 #include "vylogic.h"
@@ -107,7 +108,7 @@ QList<Emission> tst_VyLogic::runToEnd(VyLogic &engine, const QString &user, cons
             });
     engine.ConnectAndDownload(user, pass);
     const auto ended = [&] { return !emissions.isEmpty() && emissions.last().first != 1; };
-    if (!QTest::qWaitFor(ended, 15000))
+    if (!waitForStatus(engine, ended, 15000))
         qWarning("the run did not end");
     // Anything that still arrives would be a request the run should not send.
     QTest::qWait(50);
