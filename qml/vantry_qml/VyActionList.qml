@@ -8,9 +8,6 @@ Rectangle {
     // ListModel warns about, and drops, members that are undefined or null and
     // values whose type differs from the role's first one: leave out the keys
     // without a value and hand every text over as text.
-    // ListModel warns about, and drops, members that are undefined or null and
-    // values whose type differs from the role's first one: leave out the keys
-    // without a value and hand every text over as text.
     function putText(row, key, value) {
         if (typeof value === "string")
             row[key] = value

@@ -43,6 +43,30 @@ TestCase {
             fuzzyCompare(actual[i], expected[i], 0.5, message + " [" + i + "]")
     }
 
+    // Every value that the root's x takes from now on.
+    function recordX(root) {
+        var seen = []
+        root.xChanged.connect(function () { seen.push(root.x) })
+        return seen
+    }
+
+    function waitForRest(root, end) {
+        tryCompare(root, "x", end, 3000)
+        // x comes within a rounding error of its end before the slide's last step.
+        tryVerify(function() { return !root.transitions[0].running && !root.transitions[1].running })
+    }
+
+    // The screen moved through the values between its ends, not jumped, and
+    // came to rest on its end.
+    function verifySlid(root, seen, start, end) {
+        waitForRest(root, end)
+        var low = Math.min(start, end)
+        var high = Math.max(start, end)
+        verify(seen.some(function (x) { return x > low && x < high }),
+               "x between " + start + " and " + end + " in " + JSON.stringify(seen))
+        compare(seen[seen.length - 1], end, "the last x")
+    }
+
     function init() {
         messageLog.clear()
         vyLogic.reset()
@@ -145,8 +169,10 @@ TestCase {
 
     function test_finishShowsTheMessageReloadsAndSlides() {
         var root = createRoot()
+        var seen = recordX(root)
         mouseClick(item(root, "loginbutton"))
-        tryCompare(root, "x", -800)
+        verifySlid(root, seen, 0, -800)
+        seen.length = 0
         vyLogic.reset()
         vyLogic.dataModel = [{ itemType: 1, name: "inbox" },
                              { itemType: 0, name: "Pay rent", box: "inbox", project: "", context: "", priority: 3 }]
@@ -155,10 +181,8 @@ TestCase {
         compare(statusMessage(root), "Downloading finished")
         compare(root.state, "mainscreen")
         compare(item(root, "actionListview").count, 2)
-        wait(200)
-        verify(root.x < -800, "sliding on")
+        verifySlid(root, seen, -800, -1600)
         compare(statusMessage(root), "Downloading finished")
-        tryCompare(root, "x", -1600)
     }
 
     function test_finishDuringTheFirstSlideGoesOnToTheMainScreen() {
@@ -269,9 +293,7 @@ TestCase {
         mouseClick(item(root, "loginbutton"))
         if (data.finish)
             vyLogic.downloadStatusUpdated(2, "Downloading finished")
-        tryCompare(root, "x", -800 * data.screens, 3000)
-        // x comes within a rounding error of its end before the slide's last step.
-        tryVerify(function() { return !root.transitions[0].running && !root.transitions[1].running })
+        waitForRest(root, -800 * data.screens)
         root.width = 640
         compare(root.x, -640 * data.screens)
     }
