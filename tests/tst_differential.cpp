@@ -71,6 +71,7 @@ void tst_Differential::matchesOracle_data()
     QTest::addColumn<quint32>("seed");
     QTest::addColumn<AccountGenerator::Variety>("variety");
     QTest::addColumn<AccountSize>("size");
+    QTest::addColumn<bool>("tasksUnderInactiveProjects");
 
     const struct
     {
@@ -84,10 +85,14 @@ void tst_Differential::matchesOracle_data()
     for (const auto &size : sizes) {
         for (quint32 seed = 1; seed <= 6; ++seed) {
             QTest::addRow("%s, hostile, seed %u", size.name, seed)
-                << seed << AccountGenerator::Hostile << size.size;
+                << seed << AccountGenerator::Hostile << size.size << false;
         }
         QTest::addRow("%s, clean", size.name)
-            << quint32(99) << AccountGenerator::Clean << size.size;
+            << quint32(99) << AccountGenerator::Clean << size.size << false;
+        if (size.size.tasksPerBox > 0) {
+            QTest::addRow("%s, hostile, tasks under inactive projects", size.name)
+                << quint32(3) << AccountGenerator::Hostile << size.size << true;
+        }
     }
 }
 
@@ -96,8 +101,20 @@ void tst_Differential::matchesOracle()
     QFETCH(quint32, seed);
     QFETCH(AccountGenerator::Variety, variety);
     QFETCH(AccountSize, size);
+    QFETCH(bool, tasksUnderInactiveProjects);
 
-    const GeneratedAccount account = AccountGenerator(seed, variety).generate(size);
+    GeneratedAccount account = AccountGenerator(seed, variety).generate(size);
+    // The chain never stores tasks there; the list would read them all the same.
+    if (tasksUnderInactiveProjects) {
+        const QString entities = QStringLiteral("entities");
+        QVariantList tasks;
+        for (const QVariant &reply : qAsConst(account.projectReplies))
+            tasks += reply.toMap().value(entities).toList();
+        tasks
+            += account.serviceData.value(QStringLiteral("inbox")).toMap().value(entities).toList();
+        account.serviceData.insert(QStringLiteral("inactive projects"),
+                                   QVariantMap { { entities, tasks } });
+    }
 
     const QString projectsKey = QStringLiteral("projects");
     const QString contextsKey = QStringLiteral("contexts");

@@ -384,9 +384,32 @@ void tst_ServiceData::displayList_data()
         << QByteArray(R"({"inbox": [{"entities": [{"title": "a"}]}], "today": {"count": 1},
             "next": {"entities": {"title": "x"}}, "tomorrow": "x", "waiting": null})")
         << int(OrderByBox) << boxHeaders;
-    QTest::newRow("inactive projects shows its heading only")
-        << QByteArray(R"({"inactive projects": {"entities": [{"title": "stray"}]}})")
-        << int(OrderByBox) << boxHeaders;
+
+    // The chain never stores tasks there, but the list reads it as it reads any box.
+    const QByteArray underInactiveProjects = R"({
+        "resources": {"resources": {"contexts": [{"uuid": "c1", "name": "Home"}],
+                                    "projects": [{"uuid": "p1", "name": "Garden"}]}},
+        "inactive projects": {"entities": [
+            {"title": "stray", "attribute": "next", "context": "c1", "project": "p1", "priority": 2},
+            {"title": "loose"}]},
+        "waiting": {"entities": [{"title": "own", "context": "c1", "project": "p1", "priority": 2}]}
+    })";
+    const QString own = "own | <none> | Garden | Home | 2";
+    const QString stray = "stray | next | Garden | Home | 2";
+    const QString loose = "loose | <none> |  |  | 0";
+    QTest::newRow("inactive projects, by box")
+        << underInactiveProjects << int(OrderByBox)
+        << boxHeaders.mid(0, 7) + QStringList { own, "[inactive projects]", stray, loose };
+    QTest::newRow("inactive projects, by context")
+        << underInactiveProjects << int(OrderByContext)
+        << QStringList { "[Home]", own, stray, "[No context]", loose };
+    QTest::newRow("inactive projects, by project")
+        << underInactiveProjects << int(OrderByProject)
+        << QStringList { "[Garden]", own, stray, "[No project]", loose };
+    QTest::newRow("inactive projects, by priority")
+        << underInactiveProjects << int(OrderByPriority)
+        << QStringList { "[Priority: High]", "[Priority: Medium]", own,  stray,
+                         "[Priority: Low]",  "[Priority: None]",   loose };
 }
 
 void tst_ServiceData::displayList()

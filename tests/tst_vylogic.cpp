@@ -64,7 +64,8 @@ private slots:
     void transferTimeout();
     void redirectIsNotFollowed();
     void newRunWhileOneIsInFlight();
-    void runAfterFailureStartsClean();
+    void laterRun_data();
+    void laterRun();
 
 private:
     // Runs the engine until it reports a status other than 1.
@@ -150,26 +151,25 @@ void tst_VyLogic::metaObject()
     QCOMPARE(meta->classInfoCount(), meta->classInfoOffset());
     QCOMPARE(meta->constructorCount(), 0);
 
-    const QList<QByteArray> expected = {
-        "downloadStatusUpdated(int,QString)",
-        "replyFinished()",
-        "replyError(QNetworkReply::NetworkError)",
-        "replySSLError(QList<QSslError>)",
-        "ignoreSSLErrors(QNetworkReply*,QList<QSslError>)",
-        "ConnectAndDownload(QString,QString)",
-        "SetDataModelOrdering(int)",
-        "GetDataModel()",
-        "GetSaveFileName(int)",
-        "SaveDataToFile(QString,int)",
+    using Method = QPair<QByteArray, QList<QByteArray>>; // signature, parameter names
+    const QList<Method> expected = {
+        { "downloadStatusUpdated(int,QString)", { "status", "message" } },
+        { "replyFinished()", {} },
+        { "replyError(QNetworkReply::NetworkError)", { "code" } },
+        { "replySSLError(QList<QSslError>)", { "errors" } },
+        { "ignoreSSLErrors(QNetworkReply*,QList<QSslError>)", { "reply", "errors" } },
+        { "ConnectAndDownload(QString,QString)", { "username", "password" } },
+        { "SetDataModelOrdering(int)", { "order" } },
+        { "GetDataModel()", {} },
+        { "GetSaveFileName(int)", { "fileType" } },
+        { "SaveDataToFile(QString,int)", { "filename", "fileType" } },
     };
-    QList<QByteArray> signatures;
+    QList<Method> methods;
     for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
-        signatures.append(meta->method(i).methodSignature());
-    QCOMPARE(signatures, expected);
+        methods.append({ meta->method(i).methodSignature(), meta->method(i).parameterNames() });
+    QCOMPARE(methods, expected);
 
-    const QMetaMethod signal = meta->method(meta->methodOffset());
-    QCOMPARE(signal.methodType(), QMetaMethod::Signal);
-    QCOMPARE(signal.parameterNames(), (QList<QByteArray> { "status", "message" }));
+    QCOMPARE(meta->method(meta->methodOffset()).methodType(), QMetaMethod::Signal);
     for (int i = 1; i <= 4; ++i) {
         QCOMPARE(meta->method(meta->methodOffset() + i).methodType(), QMetaMethod::Slot);
         QCOMPARE(meta->method(meta->methodOffset() + i).access(), QMetaMethod::Private);
@@ -195,20 +195,39 @@ void tst_VyLogic::newEngine()
     QTest::qWait(20);
     QCOMPARE(spy.count(), 0);
     QVERIFY(m_service->requests().isEmpty());
+
+    QCOMPARE(VyLogic::defaultTransferTimeout, 60000);
+    QCOMPARE(engine.findChild<QNetworkAccessManager *>()->transferTimeout(), 60000);
+    VyLogic builtIn;
+    const QList<QNetworkAccessManager *> managers = builtIn.findChildren<QNetworkAccessManager *>();
+    QCOMPARE(managers.size(), 1);
+    QCOMPARE(managers.first()->transferTimeout(), 60000);
 }
 
 void tst_VyLogic::wholeRun_data()
 {
-    QTest::addColumn<bool>("withInactiveProjects");
-    QTest::newRow("two inactive projects") << true;
-    QTest::newRow("no inactive project") << false;
+    QTest::addColumn<QByteArray>("account");
+    QTest::addColumn<QList<QByteArray>>("projectPaths");
+
+    const QByteArray account = fixture("run-account.json");
+    QTest::newRow("two inactive projects")
+        << account
+        << QList<QByteArray> { "/api/tasks/project/p-garden",
+                               "/api/tasks/project/old%2Fideas%3F%231" };
+    QTest::newRow("no inactive project") << projectsToActive(account) << QList<QByteArray>();
+    // Only a segment that is wholly "." or ".." means something else.
+    QByteArray dotted = account;
+    dotted.replace("\"p-garden\"", "\"...\"").replace("\"old/ideas?#1\"", "\"a.b\"");
+    QTest::newRow("uuids with dots")
+        << dotted << QList<QByteArray> { "/api/tasks/project/...", "/api/tasks/project/a.b" };
 }
 
 void tst_VyLogic::wholeRun()
 {
-    QFETCH(bool, withInactiveProjects);
-    if (!withInactiveProjects)
-        QVERIFY(m_service->setAccountData(projectsToActive(fixture("run-account.json"))));
+    QFETCH(QByteArray, account);
+    QFETCH(QList<QByteArray>, projectPaths);
+    const bool withInactiveProjects = !projectPaths.isEmpty();
+    QVERIFY(m_service->setAccountData(account));
 
     VyLogic engine(m_service->origin());
     QVariantList listAtFinish;
@@ -226,12 +245,9 @@ void tst_VyLogic::wholeRun()
         paths.append(QByteArray("/api/tasks/") + box);
         expected.append({ 1, QStringLiteral("Downloading data for box: ") + QLatin1String(box) });
     }
-    if (withInactiveProjects) {
-        paths << "/api/tasks/project/p-garden"
-              << "/api/tasks/project/old%2Fideas%3F%231";
-        for (int i = 0; i < 2; ++i)
-            expected.append({ 1, QStringLiteral("Downloading data for box: inactive projects") });
-    }
+    paths.append(projectPaths);
+    for (int i = 0; i < projectPaths.size(); ++i)
+        expected.append({ 1, QStringLiteral("Downloading data for box: inactive projects") });
     expected.append({ 2, QStringLiteral("Downloading finished") });
     QCOMPARE(emissions, expected);
 
@@ -350,29 +366,54 @@ void tst_VyLogic::failure_data()
     QTest::addColumn<int>("expectedStatus");
     QTest::addColumn<int>("code"); // of the network error
     QTest::addColumn<int>("requestCount");
+    // For a parse error, the parser's text and line; for a network error, the
+    // reason when it is this program's own.
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QByteArray>("projectUuid"); // in place of p-garden's
 
     const QByteArray garden = "/api/tasks/project/p-garden";
+    const QString illegal = QStringLiteral("illegal value");
+    const QString dotSegment
+        = QStringLiteral("Project identifier is a dot segment and cannot be requested");
     QTest::newRow("sign-in 401") << QByteArray("/signin") << 401 << QByteArray("{}") << -1 << 204
-                                 << 1;
+                                 << 1 << QString() << 0 << QByteArray();
     QTest::newRow("sign-in 500") << QByteArray("/signin") << 500 << QByteArray("{}") << -1 << 401
-                                 << 1;
-    QTest::newRow("resources 401")
-        << QByteArray("/api/resources_init") << 401 << QByteArray("{}") << -1 << 204 << 2;
-    QTest::newRow("resources 500")
-        << QByteArray("/api/resources_init") << 500 << QByteArray("{}") << -1 << 401 << 2;
-    QTest::newRow("resources empty")
-        << QByteArray("/api/resources_init") << 200 << QByteArray() << -2 << 0 << 2;
+                                 << 1 << QString() << 0 << QByteArray();
+    QTest::newRow("resources 401") << QByteArray("/api/resources_init") << 401 << QByteArray("{}")
+                                   << -1 << 204 << 2 << QString() << 0 << QByteArray();
+    QTest::newRow("resources 500") << QByteArray("/api/resources_init") << 500 << QByteArray("{}")
+                                   << -1 << 401 << 2 << QString() << 0 << QByteArray();
+    QTest::newRow("resources empty") << QByteArray("/api/resources_init") << 200 << QByteArray()
+                                     << -2 << 0 << 2 << illegal << 1 << QByteArray();
     QTest::newRow("box 500") << QByteArray("/api/tasks/today") << 500 << QByteArray("{}") << -1
-                             << 401 << 4;
+                             << 401 << 4 << QString() << 0 << QByteArray();
     QTest::newRow("box HTML") << QByteArray("/api/tasks/today") << 200
-                              << QByteArray("<html><body>Sign in</body></html>") << -2 << 0 << 4;
+                              << QByteArray("<html><body>Sign in</body></html>") << -2 << 0 << 4
+                              << illegal << 1 << QByteArray();
+    QTest::newRow("box not JSON on line 3")
+        << QByteArray("/api/tasks/today") << 200
+        << QByteArray("{\"entities\": [\n  {\"title\": \"Tea\"},\n  {\"title\": oops}\n]}") << -2
+        << 0 << 4 << QStringLiteral("illegal number") << 3 << QByteArray();
     QTest::newRow("box empty") << QByteArray("/api/tasks/waiting") << 200 << QByteArray() << -2 << 0
-                               << 9;
-    QTest::newRow("project 401") << garden << 401 << QByteArray("{}") << -1 << 204 << 10;
+                               << 9 << illegal << 1 << QByteArray();
+    QTest::newRow("project 401") << garden << 401 << QByteArray("{}") << -1 << 204 << 10
+                                 << QString() << 0 << QByteArray();
     QTest::newRow("project 500") << QByteArray("/api/tasks/project/old%2Fideas%3F%231") << 500
-                                 << QByteArray("{}") << -1 << 401 << 11;
+                                 << QByteArray("{}") << -1 << 401 << 11 << QString() << 0
+                                 << QByteArray();
     QTest::newRow("project not JSON")
-        << garden << 200 << QByteArray("{\"entities\": [") << -2 << 0 << 10;
+        << garden << 200 << QByteArray("{\"entities\": [") << -2 << 0 << 10
+        << QStringLiteral("unterminated array") << 1 << QByteArray();
+    // Such a segment would ask for the folder itself or its parent instead,
+    // so nothing is asked for it.
+    QTest::newRow("project \".\"") << QByteArray("/api/tasks/project/.") << 200 << QByteArray("{}")
+                                   << -1 << int(QNetworkReply::ProtocolInvalidOperationError) << 9
+                                   << dotSegment << 0 << QByteArray(".");
+    QTest::newRow("project \"..\"")
+        << QByteArray("/api/tasks/project/..") << 200 << QByteArray("{}") << -1
+        << int(QNetworkReply::ProtocolInvalidOperationError) << 9 << dotSegment << 0
+        << QByteArray("..");
 }
 
 void tst_VyLogic::failure()
@@ -383,7 +424,15 @@ void tst_VyLogic::failure()
     QFETCH(int, expectedStatus);
     QFETCH(int, code);
     QFETCH(int, requestCount);
+    QFETCH(QString, detail);
+    QFETCH(int, line);
+    QFETCH(QByteArray, projectUuid);
 
+    if (!projectUuid.isEmpty()) {
+        QByteArray account = fixture("run-account.json");
+        account.replace("\"p-garden\"", '"' + projectUuid + '"');
+        QVERIFY(m_service->setAccountData(account));
+    }
     TestService::Reply reply;
     reply.status = status;
     reply.body = body;
@@ -401,18 +450,28 @@ void tst_VyLogic::failure()
     if (expectedStatus == VyLogic::StatusParseError) {
         QCOMPARE(message, QStringLiteral("Error parsing JSON from URL: ") + url);
     } else {
-        const QString prefix = QStringLiteral("Network error accessing URL: %1, error: %2: ");
-        QVERIFY2(message.startsWith(prefix.arg(url, QString::number(code))), qPrintable(message));
+        const QString prefix = QStringLiteral("Network error accessing URL: %1, error: %2: ")
+                                   .arg(url, QString::number(code));
+        if (detail.isEmpty())
+            QVERIFY2(message.startsWith(prefix), qPrintable(message));
+        else
+            QCOMPARE(message, prefix + detail);
     }
     QCOMPARE(m_service->requests().size(), requestCount);
 
     // The failure is written to the debug output once, as the last line.
     const QStringList lines = capture.lines();
-    QVERIFY(lines.last().startsWith(QLatin1Char('"') + message + QLatin1Char('"')));
-    if (expectedStatus == VyLogic::StatusParseError)
-        QVERIFY(lines.last().contains(QLatin1String(", on line:  1")));
-    for (const QString &line : lines)
-        QVERIFY(!line.contains(password));
+    const QString quoted = QLatin1Char('"') + message + QLatin1Char('"');
+    if (expectedStatus == VyLogic::StatusParseError) {
+        QCOMPARE(lines.last(),
+                 quoted + QStringLiteral(" :  \"") + detail + QStringLiteral("\" , on line:  ")
+                     + QString::number(line));
+    } else {
+        QCOMPARE(lines.last(), quoted);
+        QCOMPARE(lines.count(quoted), 1);
+    }
+    for (const QString &debugLine : lines)
+        QVERIFY(!debugLine.contains(password));
 
     // What arrived before the failure, the failing body included, is kept.
     const QByteArray raw = savedFile(engine, 1);
@@ -440,6 +499,7 @@ void tst_VyLogic::certificateFailure()
     service.setAccount(userName, password);
 
     VyLogic engine(service.origin());
+    DebugCapture capture;
     const QList<Emission> emissions = runToEnd(engine);
 
     const QString url = service.origin() + QStringLiteral("/signin");
@@ -452,6 +512,9 @@ void tst_VyLogic::certificateFailure()
     QVERIFY2(emissions.at(2).second.startsWith(QStringLiteral("Network error accessing URL: ") + url
                                                + QStringLiteral(", error: 6: ")),
              qPrintable(emissions.at(2).second));
+    const QStringList quoted = { QLatin1Char('"') + emissions.at(1).second + QLatin1Char('"'),
+                                 QLatin1Char('"') + emissions.at(2).second + QLatin1Char('"') };
+    QCOMPARE(capture.lines(), quoted);
     // The form never reached a server that could not prove who it is.
     QVERIFY(service.requests().isEmpty());
 }
@@ -509,7 +572,7 @@ void tst_VyLogic::newRunWhileOneIsInFlight()
             [&](int status, const QString &message) {
                 emissions.append({ status, message });
             });
-    engine.ConnectAndDownload(userName, password);
+    QCOMPARE(engine.ConnectAndDownload(userName, password), 0);
     QTRY_COMPARE(m_service->requests().size(), 3);
 
     m_service->clearReplies();
@@ -523,22 +586,65 @@ void tst_VyLogic::newRunWhileOneIsInFlight()
     QCOMPARE(savedFile(engine, 0), fixture("run-by-box.txt"));
 }
 
-void tst_VyLogic::runAfterFailureStartsClean()
+void tst_VyLogic::laterRun_data()
 {
-    m_service->setFault("/api/tasks/today", TestService::Fault::CloseBeforeReply);
-    VyLogic engine(m_service->origin());
-    QCOMPARE(runToEnd(engine).last().first, -1);
-    QVERIFY(savedFile(engine, 1).contains("inbox:\n{"));
+    QTest::addColumn<bool>("firstFinishes");
+    QTest::addColumn<bool>("secondFinishes");
+    QTest::newRow("after a failure, failing") << false << false;
+    QTest::newRow("after a finish, failing") << true << false;
+    QTest::newRow("after a finish, finishing") << true << true;
+}
 
-    // The next run fails before any box arrives: nothing of the first is left.
+// A later run of the same engine keeps the session and nothing else.
+void tst_VyLogic::laterRun()
+{
+    QFETCH(bool, firstFinishes);
+    QFETCH(bool, secondFinishes);
+
+    if (!firstFinishes)
+        m_service->setFault("/api/tasks/today", TestService::Fault::CloseBeforeReply);
+    VyLogic engine(m_service->origin());
+    QCOMPARE(runToEnd(engine).last().first, firstFinishes ? 2 : -1);
+    QVERIFY(savedFile(engine, 1).contains("inbox:\n{"));
+    QCOMPARE(engine.GetDataModel().isEmpty(), !firstFinishes);
+    const QByteArray session = m_service->requests().at(1).cookie;
+    QVERIFY(session.startsWith("session="));
+
+    // This sign-in sets no cookie, so only the first run's session gets the
+    // second one through. When it fails, it does before any box arrives.
     m_service->clearReplies();
-    TestService::Reply refused;
-    refused.status = 401;
-    m_service->setReply("/api/resources_init", refused);
+    m_service->clearRequests();
+    TestService::Reply signedIn;
+    signedIn.body = R"({"result":"signed in"})";
+    m_service->setReply("/signin", signedIn);
+    if (!secondFinishes) {
+        TestService::Reply refused;
+        refused.status = 401;
+        m_service->setReply("/api/resources_init", refused);
+    }
+    QVector<int> listSizes;
+    QObject context;
+    connect(&engine, &VyLogic::downloadStatusUpdated, &context, [&](int status) {
+        if (status == VyLogic::StatusInProgress)
+            listSizes.append(engine.GetDataModel().size());
+    });
     const QList<Emission> emissions = runToEnd(engine);
-    QCOMPARE(emissions.size(), 3);
-    QCOMPARE(savedFile(engine, 1), fixture("raw-empty.txt"));
-    QCOMPARE(savedFile(engine, 0), QByteArray());
+
+    QCOMPARE(emissions.size(), secondFinishes ? 12 : 3);
+    QCOMPARE(listSizes, QVector<int>(emissions.size() - 1, 0));
+    const QList<TestService::Request> requests = m_service->requests();
+    QCOMPARE(requests.size(), emissions.size() - 1);
+    for (const TestService::Request &request : requests)
+        QCOMPARE(request.cookie, session);
+    if (secondFinishes) {
+        QCOMPARE(emissions.last(), Emission(2, QStringLiteral("Downloading finished")));
+        QCOMPARE(savedFile(engine, 0), fixture("run-by-box.txt"));
+    } else {
+        QCOMPARE(emissions.last().first, -1);
+        QVERIFY(engine.GetDataModel().isEmpty());
+        QCOMPARE(savedFile(engine, 1), fixture("raw-empty.txt"));
+        QCOMPARE(savedFile(engine, 0), QByteArray());
+    }
 }
 
 QTEST_MAIN(tst_VyLogic)

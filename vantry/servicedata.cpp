@@ -176,13 +176,10 @@ QVariantList buildDisplayList(const QVariantMap &serviceData, int order)
     const QString titleKey = QStringLiteral("title");
     const QString attributeKey = QStringLiteral("attribute");
 
-    // The inactive projects' tasks were merged into the other boxes, so that
-    // source only ever shows its heading.
     constexpr int sourceCount = InactiveProjectsStep - FirstBoxStep + 1;
-    constexpr int taskSourceCount = sourceCount - 1;
-    QVariantList sourceTasks[taskSourceCount];
+    QVariantList sourceTasks[sourceCount];
     int taskCount = 0;
-    for (int source = 0; source < taskSourceCount; ++source) {
+    for (int source = 0; source < sourceCount; ++source) {
         sourceTasks[source] = entitiesOf(serviceData.value(stepName(FirstBoxStep + source)));
         taskCount += sourceTasks[source].size();
     }
@@ -202,8 +199,8 @@ QVariantList buildDisplayList(const QVariantMap &serviceData, int order)
 
     QVector<ListedTask> tasks;
     tasks.reserve(taskCount);
-    int sourceEnd[taskSourceCount];
-    for (int source = 0; source < taskSourceCount; ++source) {
+    int sourceEnd[sourceCount];
+    for (int source = 0; source < sourceCount; ++source) {
         for (const QVariant &element : qAsConst(sourceTasks[source])) {
             const QVariantMap task = element.toMap();
             ListedTask listed;
@@ -260,12 +257,11 @@ QVariantList buildDisplayList(const QVariantMap &serviceData, int order)
     default: {
         dataModel.reserve(sourceCount + tasks.size());
         int index = 0;
-        for (int source = 0; source < taskSourceCount; ++source) {
+        for (int source = 0; source < sourceCount; ++source) {
             dataModel.append(header(stepName(FirstBoxStep + source)));
             for (; index < sourceEnd[source]; ++index)
                 dataModel.append(tasks.at(index).entry);
         }
-        dataModel.append(header(stepName(InactiveProjectsStep)));
         break;
     }
     }

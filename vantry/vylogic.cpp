@@ -168,8 +168,19 @@ void VyLogic::replyFinished()
     } else if (step == InactiveProjectsStep) {
         // One path segment whatever the uuid holds, so that it cannot name
         // another resource.
-        const QByteArray uuid = QUrl::toPercentEncoding(inactiveProjectIds.at(projectIndex));
-        sendRequest(QStringLiteral("/api/tasks/project/") + QString::fromLatin1(uuid));
+        const QString uuid = inactiveProjectIds.at(projectIndex);
+        const QString path = QStringLiteral("/api/tasks/project/")
+            + QString::fromLatin1(QUrl::toPercentEncoding(uuid));
+        // Encoding leaves dots alone, and the network layer would resolve a
+        // "." or ".." segment into the folder itself or its parent.
+        if (uuid == QLatin1String(".") || uuid == QLatin1String("..")) {
+            currentUrl = serviceBaseUrl + path;
+            reportNetworkError(QNetworkReply::ProtocolInvalidOperationError,
+                               QStringLiteral("Project identifier is a dot segment and cannot be "
+                                              "requested"));
+            return;
+        }
+        sendRequest(path);
     } else {
         sendRequest(QStringLiteral("/api/tasks/") + QString::fromLatin1(StepNames[step]));
     }
@@ -180,10 +191,14 @@ void VyLogic::replyFinished()
 
 void VyLogic::replyError(QNetworkReply::NetworkError code)
 {
+    reportNetworkError(code, currentReply->errorString());
+}
+
+void VyLogic::reportNetworkError(QNetworkReply::NetworkError code, const QString &reason)
+{
     errorSeen = true;
     statusText = QStringLiteral("Network error accessing URL: ") + currentUrl
-        + QStringLiteral(", error: ") + QString::number(code) + QStringLiteral(": ")
-        + currentReply->errorString();
+        + QStringLiteral(", error: ") + QString::number(code) + QStringLiteral(": ") + reason;
     statusCode = StatusNetworkError;
     reportAndLog();
 }

@@ -65,6 +65,7 @@ private:
     void sendRequest(const QString &path, const QByteArray *formBody = nullptr);
     void reportStatus();
     void reportAndLog();
+    void reportNetworkError(QNetworkReply::NetworkError code, const QString &reason);
 
     int step;
     QVariantList dataModel;

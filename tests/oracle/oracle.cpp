@@ -15,9 +15,6 @@ const char *const boxNames[] = {
 
 QVariantList tasksOfBox(const QVariantMap &serviceData, const QString &box)
 {
-    // The merge moved the inactive projects' tasks into the other boxes.
-    if (box == text("inactive projects"))
-        return QVariantList();
     return serviceData.value(box).toMap().value(text("entities")).toList();
 }
 
