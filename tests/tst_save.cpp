@@ -4,7 +4,13 @@
 #include "vylogic.h"
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <grp.h>
+#include <optional>
+#include <pwd.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -12,6 +18,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -20,6 +27,9 @@ namespace {
 
 const QByteArray boxHeaders = "inbox:\ntoday:\nnext:\ntomorrow:\nscheduled:\nsomeday:\nwaiting:\n"
                               "inactive projects:\n";
+// Longer than boxHeaders, so that a save that does not truncate shows.
+const QByteArray longBackup = "the backup of last week, with more tasks in it than the eight box "
+                              "headers of an empty list";
 
 QByteArray readFile(const QString &path)
 {
@@ -50,6 +60,70 @@ private:
     rlimit m_saved;
 };
 
+// A small tmpfs mounted on a folder for as long as it lives, so that the
+// folder is unmounted before whatever owns it removes it.
+class SmallDisk
+{
+public:
+    explicit SmallDisk(const QString &path)
+        : m_path(path)
+    {
+        m_mounted = QProcess::execute(QStringLiteral("mount"),
+                                      { QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                        QStringLiteral("-o"), QStringLiteral("size=64k"),
+                                        QStringLiteral("tmpfs"), path })
+            == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), { m_path });
+    }
+    bool isMounted() const { return m_mounted; }
+
+private:
+    QString m_path;
+    bool m_mounted;
+};
+
+// "tst_save --save-as-user PATH LIMIT" saves the ordered list to PATH as an
+// ordinary user (nobody, when started as root), with files limited to LIMIT
+// bytes unless it is 0, and prints "result N", or "skip: WHY".
+const char saveAsUserSwitch[] = "--save-as-user";
+
+int saveAsUser(char *argv0, const char *path, const char *limit)
+{
+    if (getuid() == 0) {
+        const passwd *user = getpwnam("nobody");
+        if (!user || setgroups(0, nullptr) != 0 || setgid(user->pw_gid) != 0
+            || setuid(user->pw_uid) != 0) {
+            std::printf("skip: cannot run as the user nobody\n");
+            return 0;
+        }
+    }
+    const QString folder = QFileInfo(QString::fromLocal8Bit(path)).path();
+    if (access(QFile::encodeName(folder).constData(), X_OK) != 0) {
+        std::printf("skip: %s is out of an ordinary user's reach\n", qPrintable(folder));
+        return 0;
+    }
+
+    // Qt would otherwise make /tmp/runtime-nobody for it and leave it there.
+    const QTemporaryDir runtimeDir;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
+
+    int argc = 1;
+    QApplication app(argc, &argv0);
+    VyLogic engine(QStringLiteral("https://127.0.0.1:1"));
+    engine.SetDataModelOrdering(0);
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::optional<FileSizeLimit> sizeLimit;
+    if (const rlim_t bytes = std::strtoull(limit, nullptr, 10))
+        sizeLimit.emplace(bytes);
+    const int result = engine.SaveDataToFile(QString::fromLocal8Bit(path), 0);
+    std::printf("result %d\n", result);
+    return 0;
+}
+
 } // namespace
 
 class tst_Save : public QObject
@@ -58,21 +132,19 @@ class tst_Save : public QObject
 
 private slots:
     void initTestCase();
-    void cleanup();
 
     void openFailure_data();
     void openFailure();
     void saveReplacesWholeFile();
     void writeFailureKeepsOldFile_data();
     void writeFailureKeepsOldFile();
+    void saveInFolderClosedToNewFiles_data();
+    void saveInFolderClosedToNewFiles();
     void saveFileName_data();
     void saveFileName();
 
 private:
-    bool mountSmallDisk(const QString &path);
-
     QTemporaryDir m_dir;
-    QString m_mountPoint;
 };
 
 void tst_Save::initTestCase()
@@ -80,25 +152,6 @@ void tst_Save::initTestCase()
     QVERIFY(m_dir.isValid());
     // Past the file size limit, write() should fail rather than the process die.
     std::signal(SIGXFSZ, SIG_IGN);
-}
-
-void tst_Save::cleanup()
-{
-    if (!m_mountPoint.isEmpty()) {
-        QProcess::execute(QStringLiteral("umount"), { m_mountPoint });
-        m_mountPoint.clear();
-    }
-}
-
-bool tst_Save::mountSmallDisk(const QString &path)
-{
-    if (QProcess::execute(QStringLiteral("mount"),
-                          { QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                            QStringLiteral("size=64k"), QStringLiteral("tmpfs"), path })
-        != 0)
-        return false;
-    m_mountPoint = path;
-    return true;
 }
 
 void tst_Save::openFailure_data()
@@ -163,7 +216,8 @@ void tst_Save::writeFailureKeepsOldFile()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    if (fullDisk && !mountSmallDisk(dir.path()))
+    std::optional<SmallDisk> disk;
+    if (fullDisk && !disk.emplace(dir.path()).isMounted())
         QSKIP("mounting a small tmpfs needs root");
 
     const QString path = dir.filePath(QStringLiteral("backup.txt"));
@@ -193,6 +247,75 @@ void tst_Save::writeFailureKeepsOldFile()
     QCOMPARE(left, QStringList { QStringLiteral("backup.txt") });
 }
 
+void tst_Save::saveInFolderClosedToNewFiles_data()
+{
+    QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<bool>("fileWritable");
+    QTest::addColumn<int>("sizeLimit");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QByteArray>("content");
+
+    QTest::newRow("writable file, written in place")
+        << true << true << 0 << int(VyLogic::SaveOk) << boxHeaders;
+    // In place there is no old file to fall back on: what fitted stays.
+    QTest::newRow("writable file, write fails")
+        << true << true << 10 << int(VyLogic::SaveWriteFailed) << boxHeaders.left(10);
+    QTest::newRow("read-only file")
+        << true << false << 0 << int(VyLogic::SaveOpenFailed) << longBackup;
+    QTest::newRow("no file yet") << false << false << 0 << int(VyLogic::SaveOpenFailed)
+                                 << QByteArray();
+}
+
+void tst_Save::saveInFolderClosedToNewFiles()
+{
+    QFETCH(bool, fileExists);
+    QFETCH(bool, fileWritable);
+    QFETCH(int, sizeLimit);
+    QFETCH(int, result);
+    QFETCH(QByteArray, content);
+
+    if (getuid() == 0 && !getpwnam("nobody"))
+        QSKIP("no ordinary user to save as: root may create files anywhere");
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("backup.txt"));
+    if (fileExists) {
+        QVERIFY(writeFile(path, longBackup));
+        const QFile::Permissions readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+        const QFile::Permissions writable
+            = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+        QVERIFY(QFile::setPermissions(path, fileWritable ? readable | writable : readable));
+    }
+    // Anyone may look into the folder; no one but root may add to it.
+    const auto reopen = qScopeGuard([&] {
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    QVERIFY(QFile::setPermissions(dir.path(),
+                                  QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                      | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                { QLatin1String(saveAsUserSwitch), path, QString::number(sizeLimit) });
+    QVERIFY2(child.waitForFinished(30000), qPrintable(child.errorString()));
+    const QString output = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
+    const QByteArray errors = child.readAllStandardError();
+    if (output.startsWith(QLatin1String("skip: ")))
+        QSKIP(qPrintable(output.mid(6)));
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             errors.constData());
+    QCOMPARE(output, QStringLiteral("result %1").arg(result));
+
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             fileExists ? QStringList { QStringLiteral("backup.txt") } : QStringList());
+    if (fileExists)
+        QCOMPARE(readFile(path), content);
+}
+
 void tst_Save::saveFileName_data()
 {
     QTest::addColumn<int>("fileType");
@@ -219,6 +342,8 @@ void tst_Save::saveFileName()
 
     QStringList filters;
     QString filterShown;
+    QString title;
+    QFileDialog::Options options;
     QWidget *parentShown = nullptr;
     int settledTicks = 0;
     QTimer poll;
@@ -228,6 +353,8 @@ void tst_Save::saveFileName()
             return;
         filters = dialog->nameFilters();
         filterShown = dialog->selectedNameFilter();
+        title = dialog->windowTitle();
+        options = dialog->options();
         parentShown = dialog->parentWidget();
         if (!accept) {
             poll.stop();
@@ -255,9 +382,19 @@ void tst_Save::saveFileName()
              (QStringList { QStringLiteral("Ordered list (*.txt)"),
                             QStringLiteral("Raw JSON (*.json)") }));
     QCOMPARE(filterShown, selectedFilter);
+    QCOMPARE(title, QStringLiteral("Save File"));
+    // Qt 5.15's getSaveFileName() sets exactly the options it is given: with
+    // none, not even DontConfirmOverwrite, overwriting a file is confirmed.
+    QCOMPARE(options, QFileDialog::Options());
     QCOMPARE(parentShown, &engine);
     QCOMPARE(result, accept ? chosen : QString());
 }
 
-QTEST_MAIN(tst_Save)
+int main(int argc, char *argv[])
+{
+    if (argc == 4 && qstrcmp(argv[1], saveAsUserSwitch) == 0)
+        return saveAsUser(argv[0], argv[2], argv[3]);
+    QTEST_MAIN_IMPL(tst_Save)
+}
+
 #include "tst_save.moc"

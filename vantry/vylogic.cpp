@@ -273,6 +273,9 @@ int VyLogic::SaveDataToFile(QString filename, int fileType)
 
     // The old file is replaced only once the new one is wholly written.
     QSaveFile file(filename);
+    // A folder that allows no new file beside the target still lets an
+    // existing, writable file be written in place, as a plain open would.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return SaveOpenFailed;
 

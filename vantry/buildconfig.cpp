@@ -1,12 +1,9 @@
 #include "buildconfig.h"
 
+#include "buildconfigdata.h"
+
 #include <QSslCertificate>
 #include <QSslConfiguration>
-
-namespace {
-const char serviceOriginText[] = R"vantry_url(@VANTRY_SERVICE_URL@)vantry_url";
-const char extraCaPem[] = R"vantry_pem(@VANTRY_EXTRA_CA_PEM@)vantry_pem";
-}
 
 QString BuildConfig::serviceOrigin()
 {
@@ -15,7 +12,8 @@ QString BuildConfig::serviceOrigin()
 
 void BuildConfig::trustBuiltInCertificates()
 {
-    const QList<QSslCertificate> extra = QSslCertificate::fromData(QByteArray(extraCaPem), QSsl::Pem);
+    const QList<QSslCertificate> extra
+        = QSslCertificate::fromData(QByteArray(extraCaPem), QSsl::Pem);
     if (extra.isEmpty())
         return;
     // Set the system roots explicitly: once the CA list is set, Qt stops
