@@ -1,6 +1,8 @@
-// The benchmarks: one whole run against curl, the merge and the orderings
-// against the straightforward oracle, instruction counts, peak memory and
-// growth from the 10k to the 50k account. `report` prints the table.
+// The benchmarks: one whole run against its sequential floor (curl, then the
+// debug lines, the parses, the merge and the box ordering done on their own)
+// and cut into its stretches, the merge and the orderings against the
+// straightforward oracle, instruction counts, peak memory and growth from the
+// 10k to the 50k account. `report` prints the table.
 
 #include "largeaccount.h"
 #include "oracle.h"
@@ -11,6 +13,9 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
 #include <valgrind/callgrind.h>
 
 #include <QApplication>
@@ -18,7 +23,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
+#include <QJsonParseError>
+#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -82,36 +90,331 @@ qint64 statusKb(const QByteArray &field)
 
 // ---- child modes ----------------------------------------------------------
 
-// One whole run, as the program does it, in a fresh process.
-int engineRun(const QString &origin)
+long minorPageFaults()
+{
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+qint64 threadCpuNs()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Where the debug output has got to: the engine's and the floor's lines are
+// told apart by it, and compared afterwards.
+qint64 debugOutputPosition()
+{
+    return lseek(STDERR_FILENO, 0, SEEK_CUR);
+}
+
+// Cuts one whole run into stretches by what can be seen from outside the
+// engine, so that its code runs as in the program: a status emission follows
+// each request going out; the manager's finished() comes just before the
+// engine's slot, which the manager connected first; a new child of the manager
+// is the next request being made; and a message handler that hands every line
+// on to Qt's own times the debug sink.
+class RunClock : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Stretch {
+        Sending, // building and sending a request, emitting its status
+        Waiting, // from a request to its reply's finished()
+        Quoting, // reading the body and quoting it for its debug line
+        Sink, // the debug line going through Qt's message handler
+        Handling, // parsing and storing the body, until the next request is made
+        Finishing, // the last body's parse and store, the merge, the box ordering
+        Done,
+        StretchCount
+    };
+
+    explicit RunClock(VyLogic *engine)
+        : m_manager(engine->findChild<QNetworkAccessManager *>())
+    {
+        connect(engine, &VyLogic::downloadStatusUpdated, this, &RunClock::statusUpdated);
+        connect(m_manager, &QNetworkAccessManager::finished, this, &RunClock::replyFinished);
+        m_manager->installEventFilter(this);
+        s_clock = this;
+        m_previousHandler = qInstallMessageHandler(&RunClock::handler);
+    }
+
+    ~RunClock() override
+    {
+        qInstallMessageHandler(m_previousHandler);
+        s_clock = nullptr;
+    }
+
+    void start()
+    {
+        std::fill(std::begin(m_ns), std::end(m_ns), 0);
+        m_runNs = -1;
+        m_waitingBusyNs = 0;
+        m_replies = 0;
+        m_created = 0;
+        m_outOfOrder = false;
+        m_failure.clear();
+        m_timer.start();
+        m_mark = 0;
+        m_stretch = Sending;
+    }
+
+    qint64 now() const { return m_timer.nsecsElapsed(); }
+    double ms(Stretch stretch) const { return m_ns[stretch] / 1e6; }
+    double runMs() const { return m_runNs / 1e6; }
+    double waitingBusyMs() const { return m_waitingBusyNs / 1e6; }
+    bool finished() const { return m_runNs >= 0; }
+    // Every reply seen in the order the stretches assume, and every request
+    // but the first made while a reply was being handled.
+    bool inOrder() const { return !m_outOfOrder && m_created == m_replies - 1; }
+    int replies() const { return m_replies; }
+    QString failure() const { return m_failure; }
+    // When the sink took and let go of the last line, for lines outside the run.
+    qint64 lastSinkEntry() const { return m_sinkEntry; }
+    qint64 lastSinkExit() const { return m_sinkExit; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_manager && event->type() == QEvent::ChildAdded && m_stretch == Handling) {
+            ++m_created;
+            enter(Sending, now());
+        }
+        return false;
+    }
+
+private:
+    void enter(Stretch next, qint64 time)
+    {
+        m_ns[m_stretch] += time - m_mark;
+        m_mark = time;
+        m_stretch = next;
+    }
+
+    void statusUpdated(int status, const QString &message)
+    {
+        const qint64 time = now();
+        if (m_stretch == Done)
+            return;
+        if (status == VyLogic::StatusInProgress) {
+            if (m_stretch != Sending && m_stretch != Handling)
+                m_outOfOrder = true;
+            enter(Waiting, time);
+            m_waitingCpuMark = threadCpuNs();
+        } else if (status == VyLogic::StatusFinished) {
+            if (m_stretch != Handling)
+                m_outOfOrder = true;
+            m_stretch = Finishing;
+            enter(Done, time);
+            m_runNs = time;
+            qApp->quit();
+        } else {
+            m_failure = message;
+            m_stretch = Done;
+            qApp->quit();
+        }
+    }
+
+    void replyFinished()
+    {
+        const qint64 time = now();
+        if (m_stretch == Done)
+            return;
+        if (m_stretch != Waiting)
+            m_outOfOrder = true;
+        ++m_replies;
+        m_waitingBusyNs += threadCpuNs() - m_waitingCpuMark;
+        enter(Quoting, time);
+    }
+
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        RunClock *clock = s_clock;
+        clock->m_sinkEntry = clock->now();
+        clock->m_previousHandler(type, context, message);
+        clock->m_sinkExit = clock->now();
+        if (clock->m_stretch == Quoting) {
+            clock->enter(Sink, clock->m_sinkEntry);
+            clock->enter(Handling, clock->m_sinkExit);
+        } else if (clock->m_stretch == Waiting) {
+            clock->m_outOfOrder = true;
+        }
+    }
+
+    static RunClock *s_clock;
+
+    QNetworkAccessManager *m_manager;
+    QtMessageHandler m_previousHandler = nullptr;
+    QElapsedTimer m_timer;
+    Stretch m_stretch = Done;
+    qint64 m_mark = 0;
+    qint64 m_ns[StretchCount] = {};
+    qint64 m_runNs = -1;
+    qint64 m_waitingCpuMark = 0;
+    qint64 m_waitingBusyNs = 0;
+    qint64 m_sinkEntry = 0;
+    qint64 m_sinkExit = 0;
+    int m_replies = 0;
+    int m_created = 0;
+    bool m_outOfOrder = false;
+    QString m_failure;
+};
+
+RunClock *RunClock::s_clock = nullptr;
+
+// The work a run cannot overlap with the network, done on its own in the same
+// process with the same bodies in the same order: each body's debug line to
+// the same debug output and its parse, then the merge and the box ordering.
+struct FloorWork
+{
+    double quotingMs = 0;
+    double sinkMs = 0;
+    double lineEndMs = 0; ///< after the sink: the line's buffers let go
+    double parseMs = 0; ///< all bodies but the last
+    double lastParseMs = 0;
+    double mergeMs = 0;
+    double orderingMs = 0;
+};
+
+FloorWork measureFloorWork(const RunClock &clock, const QList<QPair<int, QByteArray>> &bodies)
+{
+    FloorWork work;
+    QVariantMap data;
+    QVariantList projectReplies;
+    for (int i = 0; i < bodies.size(); ++i) {
+        const int step = bodies.at(i).first;
+        const QByteArray &body = bodies.at(i).second;
+        qint64 start = clock.now();
+        qDebug().noquote() << ServiceData::StepNames[step] << " reply body:\n"
+                           << ServiceData::debugQuoted(body);
+        const qint64 end = clock.now();
+        work.quotingMs += (clock.lastSinkEntry() - start) / 1e6;
+        work.sinkMs += (clock.lastSinkExit() - clock.lastSinkEntry()) / 1e6;
+        work.lineEndMs += (end - clock.lastSinkExit()) / 1e6;
+        if (step == 0)
+            continue;
+        start = clock.now();
+        QJsonParseError parseError;
+        const QVariant parsed = QJsonDocument::fromJson(body, &parseError).toVariant();
+        (i == bodies.size() - 1 ? work.lastParseMs : work.parseMs) += (clock.now() - start) / 1e6;
+        if (step == ServiceData::InactiveProjectsStep)
+            projectReplies.append(parsed);
+        else
+            data.insert(QString::fromLatin1(ServiceData::StepNames[step]), parsed);
+    }
+    work.mergeMs = timedMs([&] { ServiceData::mergeInactiveProjectTasks(data, projectReplies); });
+    QVariantList list;
+    work.orderingMs
+        = timedMs([&] { list = ServiceData::buildDisplayList(data, ServiceData::OrderByBox); });
+    return work;
+}
+
+// Whether the floor wrote what the run wrote: the run's lines are the floor's
+// followed by the finish line.
+bool sameDebugLines(qint64 runStart, qint64 floorStart, qint64 floorEnd)
+{
+    QFile output(QStringLiteral("/proc/self/fd/2"));
+    if (runStart < 0 || !output.open(QIODevice::ReadOnly) || !output.seek(runStart))
+        return false;
+    const QByteArray run = output.read(floorStart - runStart);
+    const QByteArray floor = output.read(floorEnd - floorStart);
+    return run.startsWith(floor) && run.mid(floor.size()).count('\n') == 1;
+}
+
+// One whole run, as the program does it, in a fresh process; then, in the
+// same process, the floor's work on the same account, and the run again.
+int engineRun(const QString &origin, const QString &directory, const QByteArray &signInBody)
 {
     if (!TestCerts::trustTestCa()) {
         err() << "cannot read the test CA\n";
         return 1;
     }
     VyLogic engine(origin);
-    QElapsedTimer timer;
-    double elapsed = -1;
-    QString failure;
-    QObject::connect(&engine, &VyLogic::downloadStatusUpdated, [&](int status, QString message) {
-        if (status == VyLogic::StatusFinished) {
-            elapsed = timer.nsecsElapsed() / 1e6;
-            qApp->quit();
-        } else if (status < 0) {
-            failure = message;
-            qApp->quit();
-        }
-    });
+    RunClock clock(&engine);
     const qint64 before = statusKb("VmRSS");
-    timer.start();
+    const long runFaultsBefore = minorPageFaults();
+    const qint64 runStart = debugOutputPosition();
+    clock.start();
     engine.ConnectAndDownload(QStringLiteral("bench"), QStringLiteral("secret"));
     qApp->exec();
-    if (elapsed < 0) {
-        err() << "the run failed: " << failure << '\n';
+    if (!clock.finished()) {
+        err() << "the run failed: " << clock.failure() << '\n';
         return 1;
     }
-    out() << "ms " << elapsed << " hwm_kb " << statusKb("VmHWM") << " before_kb " << before
-          << " entries " << engine.GetDataModel().size() << Qt::endl;
+    if (!clock.inOrder()) {
+        err() << "the run's stretches could not be told apart\n";
+        return 1;
+    }
+    const long runFaults = minorPageFaults() - runFaultsBefore;
+    const qint64 peak = statusKb("VmHWM");
+
+    LargeAccount account;
+    QString error;
+    if (!account.read(directory, &error)) {
+        err() << error << '\n';
+        return 1;
+    }
+    QList<QPair<int, QByteArray>> bodies = { { 0, signInBody }, { 1, account.resourcesBody } };
+    for (int step = ServiceData::FirstBoxStep; step < ServiceData::InactiveProjectsStep; ++step)
+        bodies.append(
+            { step, account.boxBodies.value(QString::fromLatin1(ServiceData::StepNames[step])) });
+    for (const QString &uuid : qAsConst(account.inactiveProjectIds))
+        bodies.append({ ServiceData::InactiveProjectsStep, account.projectBodies.value(uuid) });
+    if (bodies.size() != clock.replies()) {
+        err() << "the run fetched " << clock.replies() << " replies, the account holds "
+              << bodies.size() << '\n';
+        return 1;
+    }
+    const long floorFaultsBefore = minorPageFaults();
+    const qint64 floorStart = debugOutputPosition();
+    const FloorWork floor = measureFloorWork(clock, bodies);
+    const long floorFaults = minorPageFaults() - floorFaultsBefore;
+    const bool same = sameDebugLines(runStart, floorStart, debugOutputPosition());
+
+    QList<QPair<const char *, double>> fields = {
+        { "run_ms", clock.runMs() },
+        { "sending_ms", clock.ms(RunClock::Sending) },
+        { "waiting_ms", clock.ms(RunClock::Waiting) },
+        { "waiting_busy_ms", clock.waitingBusyMs() },
+        { "quoting_ms", clock.ms(RunClock::Quoting) },
+        { "sink_ms", clock.ms(RunClock::Sink) },
+        { "handling_ms", clock.ms(RunClock::Handling) },
+        { "finishing_ms", clock.ms(RunClock::Finishing) },
+        { "floor_quoting_ms", floor.quotingMs },
+        { "floor_sink_ms", floor.sinkMs },
+        { "floor_line_end_ms", floor.lineEndMs },
+        { "floor_parse_ms", floor.parseMs },
+        { "floor_last_parse_ms", floor.lastParseMs },
+        { "floor_merge_ms", floor.mergeMs },
+        { "floor_ordering_ms", floor.orderingMs },
+        { "run_page_faults", double(runFaults) },
+        { "floor_page_faults", double(floorFaults) },
+        { "hwm_kb", double(peak) },
+        { "before_kb", double(before) },
+        { "entries", double(engine.GetDataModel().size()) },
+        { "same_debug_lines", same ? 1.0 : 0.0 },
+    };
+    // Once more in the same process, on the same connection and into memory
+    // the process has used before, as the floor's work is: what a fresh
+    // process pays for touching its memory the first time.
+    clock.start();
+    engine.ConnectAndDownload(QStringLiteral("bench"), QStringLiteral("secret"));
+    qApp->exec();
+    if (!clock.finished() || !clock.inOrder()) {
+        err() << "the second run failed: " << clock.failure() << '\n';
+        return 1;
+    }
+    fields.append({ "again_run_ms", clock.runMs() });
+    fields.append({ "again_handling_ms", clock.ms(RunClock::Handling) });
+    fields.append({ "again_quoting_ms", clock.ms(RunClock::Quoting) });
+
+    for (const auto &field : fields)
+        out() << field.first << ' ' << QString::number(field.second, 'f', 3) << ' ';
+    out() << Qt::endl;
     return 0;
 }
 
@@ -213,28 +516,60 @@ struct Service
     }
 };
 
+// One round: the engine's run and the floor's work from its process, and curl
+// fetching the same URLs right after it.
+struct Round
+{
+    QHash<QString, double> child;
+    double curlMs = 0;
+
+    double field(const char *name) const { return child.value(QLatin1String(name)); }
+    double runMs() const { return field("run_ms"); }
+    double debugMs() const
+    {
+        return field("floor_quoting_ms") + field("floor_sink_ms") + field("floor_line_end_ms");
+    }
+    double parseMs() const { return field("floor_parse_ms") + field("floor_last_parse_ms"); }
+    // What a run must do one thing after another whatever the engine does.
+    double floorMs() const
+    {
+        return curlMs + debugMs() + parseMs() + field("floor_merge_ms")
+            + field("floor_ordering_ms");
+    }
+};
+
 struct WholeRun
 {
-    double engineMs = 0;
-    double curlMs = 0;
-    double parseMs = 0;
+    Round round; ///< the one whose run / floor is the median
+    int rounds = 0;
     qint64 peakKb = 0;
     int engineConnections = 0;
     int curlConnections = 0;
+    bool sameDebugLines = true;
     bool ok = false;
 };
 
-QString signInCookie(const Service &service, const QString &caFile)
+struct SignIn
+{
+    QString cookie;
+    QByteArray body;
+};
+
+SignIn curlSignIn(const Service &service, const QString &caFile)
 {
     QProcess curl;
     curl.start(QStringLiteral("curl"),
                { QStringLiteral("-s"), QStringLiteral("-D"), QStringLiteral("-"),
-                 QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("--cacert"),
-                 caFile, QStringLiteral("-d"), signInForm,
+                 QStringLiteral("--cacert"), caFile, QStringLiteral("-d"), signInForm,
                  service.origin() + QStringLiteral("/signin") });
     curl.waitForFinished(processTimeoutMs);
+    const QByteArray reply = curl.readAllStandardOutput();
+    const int headersEnd = reply.indexOf("\r\n\r\n");
     const QRegularExpression cookie(QStringLiteral("(?i)set-cookie:\\s*(session=[0-9a-f]+)"));
-    return cookie.match(QString::fromLatin1(curl.readAllStandardOutput())).captured(1);
+    SignIn signIn;
+    signIn.cookie = cookie.match(QString::fromLatin1(reply.left(headersEnd))).captured(1);
+    signIn.body = headersEnd < 0 ? QByteArray() : reply.mid(headersEnd + 4);
+    return signIn;
 }
 
 WholeRun measureWholeRun(const LargeAccount &account, const QString &directory, int rounds,
@@ -246,18 +581,43 @@ WholeRun measureWholeRun(const LargeAccount &account, const QString &directory, 
         err() << "the benchmark service did not start\n";
         return result;
     }
+    const QString caFile = TestCerts::filePath(QStringLiteral("ca.pem"));
+    const SignIn signIn = curlSignIn(service, caFile);
+    if (signIn.cookie.isEmpty()) {
+        err() << "curl could not sign in\n";
+        return result;
+    }
+    // The sign-in and every download on one connection, as the engine does it.
+    QStringList curlArguments = { QStringLiteral("-s"),
+                                  QStringLiteral("--cacert"),
+                                  caFile,
+                                  QStringLiteral("-d"),
+                                  signInForm,
+                                  service.origin() + QStringLiteral("/signin"),
+                                  QStringLiteral("--next"),
+                                  QStringLiteral("-s"),
+                                  QStringLiteral("--cacert"),
+                                  caFile,
+                                  QStringLiteral("-H"),
+                                  QStringLiteral("Cookie: ") + signIn.cookie };
+    for (const QString &path : account.paths())
+        curlArguments.append(service.origin() + path);
 
-    QVector<double> engineTimes;
+    // Engine and curl take turns, so that both see the same load on the machine.
+    QVector<Round> measured;
     for (int round = 0; round < rounds; ++round) {
-        const int before = service.connections();
+        Round times;
+        int before = service.connections();
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         child.setProcessEnvironment(environment);
-        // Every body goes to the debug output, as in the program.
+        // Every body goes to the debug output, as in the program; the floor's
+        // lines go there too.
         child.setStandardErrorFile(scratch + QStringLiteral("/engine-debug.txt"));
         child.start(QCoreApplication::applicationFilePath(),
-                    { QStringLiteral("engine-run"), service.origin() });
+                    { QStringLiteral("engine-run"), service.origin(), directory,
+                      QString::fromUtf8(signIn.body) });
         if (!child.waitForFinished(processTimeoutMs) || child.exitCode() != 0) {
             err() << "the engine's run failed; see " << scratch << "/engine-debug.txt\n";
             return result;
@@ -265,62 +625,35 @@ WholeRun measureWholeRun(const LargeAccount &account, const QString &directory, 
         const QStringList fields = QString::fromLatin1(child.readAllStandardOutput())
                                        .simplified()
                                        .split(QLatin1Char(' '));
-        engineTimes.append(fields.value(1).toDouble());
-        result.peakKb = qMax(result.peakKb, fields.value(3).toLongLong());
+        for (int i = 0; i + 1 < fields.size(); i += 2)
+            times.child.insert(fields.at(i), fields.at(i + 1).toDouble());
+        result.peakKb = qMax(result.peakKb, qint64(times.field("hwm_kb")));
         result.engineConnections = qMax(result.engineConnections, service.connections() - before);
-    }
-    result.engineMs = median(engineTimes);
+        result.sameDebugLines = result.sameDebugLines && times.field("same_debug_lines") == 1;
 
-    const QString caFile = TestCerts::filePath(QStringLiteral("ca.pem"));
-    const QString cookie = signInCookie(service, caFile);
-    if (cookie.isEmpty()) {
-        err() << "curl could not sign in\n";
-        return result;
-    }
-    // The sign-in and every download on one connection, as the engine does it.
-    QStringList arguments = { QStringLiteral("-s"),
-                              QStringLiteral("--cacert"),
-                              caFile,
-                              QStringLiteral("-d"),
-                              signInForm,
-                              service.origin() + QStringLiteral("/signin"),
-                              QStringLiteral("--next"),
-                              QStringLiteral("-s"),
-                              QStringLiteral("--cacert"),
-                              caFile,
-                              QStringLiteral("-H"),
-                              QStringLiteral("Cookie: ") + cookie };
-    for (const QString &path : account.paths())
-        arguments.append(service.origin() + path);
-    QVector<double> curlTimes;
-    for (int round = 0; round < rounds; ++round) {
-        const int before = service.connections();
+        before = service.connections();
         QProcess curl;
         curl.setStandardOutputFile(scratch + QStringLiteral("/curl-bodies.txt"));
         QElapsedTimer timer;
         timer.start();
-        curl.start(QStringLiteral("curl"), arguments);
+        curl.start(QStringLiteral("curl"), curlArguments);
         if (!curl.waitForFinished(processTimeoutMs) || curl.exitCode() != 0) {
             err() << "curl failed with exit code " << curl.exitCode() << '\n';
             return result;
         }
-        curlTimes.append(timer.nsecsElapsed() / 1e6);
+        times.curlMs = timer.nsecsElapsed() / 1e6;
         result.curlConnections = qMax(result.curlConnections, service.connections() - before);
         if (QFileInfo(scratch + QStringLiteral("/curl-bodies.txt")).size() < account.bodyBytes()) {
             err() << "curl fetched less than the account holds\n";
             return result;
         }
+        measured.append(times);
     }
-    result.curlMs = median(curlTimes);
-
-    QByteArrayList bodies = { account.resourcesBody };
-    bodies += account.boxBodies.values();
-    for (const QString &uuid : account.inactiveProjectIds)
-        bodies.append(account.projectBodies.value(uuid));
-    result.parseMs = medianMs(rounds, [&] {
-        for (const QByteArray &body : qAsConst(bodies))
-            QJsonDocument::fromJson(body).toVariant();
+    std::sort(measured.begin(), measured.end(), [](const Round &a, const Round &b) {
+        return a.runMs() / a.floorMs() < b.runMs() / b.floorMs();
     });
+    result.round = measured.at((measured.size() - 1) / 2);
+    result.rounds = measured.size();
     result.ok = true;
     return result;
 }
@@ -530,12 +863,56 @@ int report(const QStringList &directories, int rounds)
                       QString::number(size.bodyBytes / 1e6, 'f', 1) + QStringLiteral(" MB"),
                       QString::number(size.requests) + QStringLiteral(" requests"), QString(),
                       QString(), std::nullopt });
-        goalRow(QStringLiteral("run / curl") + at, ms(run.engineMs), ms(run.curlMs),
-                run.engineMs / run.curlMs, QStringLiteral("<= 2.0x"),
-                run.engineMs <= 2.0 * run.curlMs);
-        goalRow(QStringLiteral("run / (curl + parse)") + at, ms(run.engineMs),
-                ms(run.curlMs + run.parseMs), run.engineMs / (run.curlMs + run.parseMs),
-                QStringLiteral("<= 1.3x"), run.engineMs <= 1.3 * (run.curlMs + run.parseMs));
+        const Round &round = run.round;
+        const double floorMs = round.floorMs();
+        goalRow(QStringLiteral("run / sequential floor") + at, ms(round.runMs()), ms(floorMs),
+                round.runMs() / floorMs, QStringLiteral("<= 1.2x"), round.runMs() <= 1.2 * floorMs);
+        auto partRow
+            = [&](const QString &figure, double engine, double anchor, const QString &anchorName) {
+                  rows.append({ figure + at, ms(engine),
+                                anchor < 0 ? QStringLiteral("-") : ms(anchor) + anchorName,
+                                anchor > 0 ? times(engine / anchor) : QString(), QString(),
+                                std::nullopt });
+              };
+        const QString inFloor = QStringLiteral(" (floor)");
+        partRow(QStringLiteral("run: waiting for the network"), round.field("waiting_ms"),
+                round.curlMs, QStringLiteral(" (curl)"));
+        partRow(QStringLiteral("run: GUI thread busy while waiting"),
+                round.field("waiting_busy_ms"), -1, QString());
+        partRow(QStringLiteral("run: making requests, status"), round.field("sending_ms"), -1,
+                QString());
+        partRow(QStringLiteral("run: debug lines, read and quote"), round.field("quoting_ms"),
+                round.field("floor_quoting_ms"), inFloor);
+        partRow(QStringLiteral("run: debug lines, sink"), round.field("sink_ms"),
+                round.field("floor_sink_ms"), inFloor);
+        partRow(QStringLiteral("run: parsing and storing"), round.field("handling_ms"),
+                round.field("floor_parse_ms"), QStringLiteral(" (floor's parse)"));
+        partRow(QStringLiteral("run: finish (last parse, merge, box order)"),
+                round.field("finishing_ms"),
+                round.field("floor_last_parse_ms") + round.field("floor_merge_ms")
+                    + round.field("floor_ordering_ms"),
+                inFloor);
+        rows.append({ QStringLiteral("run: minor page faults") + at,
+                      QString::number(round.field("run_page_faults"), 'f', 0),
+                      QString::number(round.field("floor_page_faults"), 'f', 0) + inFloor,
+                      times(round.field("run_page_faults") / round.field("floor_page_faults")),
+                      QString(), std::nullopt });
+        partRow(QStringLiteral("run again, same process: read and quote"),
+                round.field("again_quoting_ms"), round.field("floor_quoting_ms"), inFloor);
+        partRow(QStringLiteral("run again, same process: parse and store"),
+                round.field("again_handling_ms"), round.field("floor_parse_ms"),
+                QStringLiteral(" (floor's parse)"));
+        partRow(QStringLiteral("run again, same process and connection"),
+                round.field("again_run_ms"), floorMs, QStringLiteral(" (floor)"));
+        if (!run.sameDebugLines)
+            rows.append({ QStringLiteral("floor's debug lines DIFFER from the run's") + at,
+                          QString(), QString(), QString(), QStringLiteral("the same"), false });
+        rows.append({ QStringLiteral("run / curl") + at, ms(round.runMs()), ms(round.curlMs),
+                      times(round.runMs() / round.curlMs), QString(), std::nullopt });
+        const double curlAndParseMs = round.curlMs + round.parseMs();
+        rows.append({ QStringLiteral("run / (curl + parse)") + at, ms(round.runMs()),
+                      ms(curlAndParseMs), times(round.runMs() / curlAndParseMs), QString(),
+                      std::nullopt });
         rows.append({ QStringLiteral("TLS connections per run") + at,
                       QString::number(run.engineConnections),
                       QString::number(run.curlConnections) + QStringLiteral(" (curl)"), QString(),
@@ -597,7 +974,8 @@ int report(const QStringList &directories, int rounds)
                           goal ? QStringLiteral("<= 7x") : QStringLiteral("(linear ~5x)"),
                           goal ? std::optional<bool>(b / a <= 7) : std::nullopt });
         };
-        growthRow(QStringLiteral("whole run"), small.run.engineMs, large.run.engineMs, false);
+        growthRow(QStringLiteral("whole run"), small.run.round.runMs(), large.run.round.runMs(),
+                  false);
         growthRow(QStringLiteral("merge"), small.data.mergeMs, large.data.mergeMs, false);
         double smallSum = 0;
         double largeSum = 0;
@@ -640,7 +1018,7 @@ int usage()
 {
     err() << "usage: vantry-bench generate DIRECTORY BOX-TASKS [SEED]\n"
              "       vantry-bench report [--rounds N] DIRECTORY...\n"
-             "       vantry-bench engine-run ORIGIN\n"
+             "       vantry-bench engine-run ORIGIN DIRECTORY SIGN-IN-BODY\n"
              "       vantry-bench orderings-once DIRECTORY\n";
     return 2;
 }
@@ -653,7 +1031,9 @@ int main(int argc, char *argv[])
     if (mode == "engine-run") {
         // The engine is a widget, so it needs the widget application.
         QApplication app(argc, argv);
-        return argc == 3 ? engineRun(app.arguments().at(2)) : usage();
+        const QStringList arguments = app.arguments();
+        return argc == 5 ? engineRun(arguments.at(2), arguments.at(3), arguments.at(4).toUtf8())
+                         : usage();
     }
     QCoreApplication app(argc, argv);
     QStringList arguments = app.arguments().mid(2);
@@ -681,3 +1061,5 @@ int main(int argc, char *argv[])
     }
     return usage();
 }
+
+#include "main.moc"
