@@ -133,12 +133,15 @@ public:
         StretchCount
     };
 
-    explicit RunClock(VyLogic *engine)
-        : m_manager(engine->findChild<QNetworkAccessManager *>())
+    // Without an engine it only times the debug sink, for the floor.
+    explicit RunClock(VyLogic *engine = nullptr)
+        : m_manager(engine ? engine->findChild<QNetworkAccessManager *>() : nullptr)
     {
-        connect(engine, &VyLogic::downloadStatusUpdated, this, &RunClock::statusUpdated);
-        connect(m_manager, &QNetworkAccessManager::finished, this, &RunClock::replyFinished);
-        m_manager->installEventFilter(this);
+        if (engine) {
+            connect(engine, &VyLogic::downloadStatusUpdated, this, &RunClock::statusUpdated);
+            connect(m_manager, &QNetworkAccessManager::finished, this, &RunClock::replyFinished);
+            m_manager->installEventFilter(this);
+        }
         s_clock = this;
         m_previousHandler = qInstallMessageHandler(&RunClock::handler);
     }
@@ -266,9 +269,9 @@ private:
 
 RunClock *RunClock::s_clock = nullptr;
 
-// The work a run cannot overlap with the network, done on its own in the same
-// process with the same bodies in the same order: each body's debug line to
-// the same debug output and its parse, then the merge and the box ordering.
+// The work a run cannot overlap with the network, done on its own with the
+// same bodies in the same order: each body's debug line to the same kind of
+// debug output and its parse, then the merge and the box ordering.
 struct FloorWork
 {
     double quotingMs = 0;
@@ -313,21 +316,18 @@ FloorWork measureFloorWork(const RunClock &clock, const QList<QPair<int, QByteAr
     return work;
 }
 
-// Whether the floor wrote what the run wrote: the run's lines are the floor's
-// followed by the finish line.
-bool sameDebugLines(qint64 runStart, qint64 floorStart, qint64 floorEnd)
+using Fields = QList<QPair<QByteArray, double>>;
+
+void printFields(const Fields &fields)
 {
-    QFile output(QStringLiteral("/proc/self/fd/2"));
-    if (runStart < 0 || !output.open(QIODevice::ReadOnly) || !output.seek(runStart))
-        return false;
-    const QByteArray run = output.read(floorStart - runStart);
-    const QByteArray floor = output.read(floorEnd - floorStart);
-    return run.startsWith(floor) && run.mid(floor.size()).count('\n') == 1;
+    for (const auto &field : fields)
+        out() << field.first << ' ' << QString::number(field.second, 'f', 3) << ' ';
+    out() << Qt::endl;
 }
 
-// One whole run, as the program does it, in a fresh process; then, in the
-// same process, the floor's work on the same account, and the run again.
-int engineRun(const QString &origin, const QString &directory, const QByteArray &signInBody)
+// One whole run, as the program does it, in a fresh process; then the run
+// again in the same process.
+int engineRun(const QString &origin)
 {
     if (!TestCerts::trustTestCa()) {
         err() << "cannot read the test CA\n";
@@ -350,8 +350,48 @@ int engineRun(const QString &origin, const QString &directory, const QByteArray 
         return 1;
     }
     const long runFaults = minorPageFaults() - runFaultsBefore;
+    const qint64 runEnd = debugOutputPosition();
     const qint64 peak = statusKb("VmHWM");
 
+    Fields fields = {
+        { "run_ms", clock.runMs() },
+        { "sending_ms", clock.ms(RunClock::Sending) },
+        { "waiting_ms", clock.ms(RunClock::Waiting) },
+        { "waiting_busy_ms", clock.waitingBusyMs() },
+        { "quoting_ms", clock.ms(RunClock::Quoting) },
+        { "sink_ms", clock.ms(RunClock::Sink) },
+        { "handling_ms", clock.ms(RunClock::Handling) },
+        { "finishing_ms", clock.ms(RunClock::Finishing) },
+        { "run_page_faults", double(runFaults) },
+        { "hwm_kb", double(peak) },
+        { "before_kb", double(before) },
+        { "entries", double(engine.GetDataModel().size()) },
+        { "replies", double(clock.replies()) },
+        { "run_debug_start", double(runStart) },
+        { "run_debug_end", double(runEnd) },
+    };
+    // Once more in the same process, on the same connection and into memory
+    // the process has used before: what a fresh process pays for touching its
+    // memory the first time.
+    clock.start();
+    engine.ConnectAndDownload(QStringLiteral("bench"), QStringLiteral("secret"));
+    qApp->exec();
+    if (!clock.finished() || !clock.inOrder()) {
+        err() << "the second run failed: " << clock.failure() << '\n';
+        return 1;
+    }
+    fields.append({ "again_run_ms", clock.runMs() });
+    fields.append({ "again_handling_ms", clock.ms(RunClock::Handling) });
+    fields.append({ "again_quoting_ms", clock.ms(RunClock::Quoting) });
+    printFields(fields);
+    return 0;
+}
+
+// The floor's work in a fresh process of its own, started as the run's is and
+// writing to the same kind of debug output, so that it starts as cold as the
+// run; then once more in the same process, to set beside the run's second go.
+int floorRun(const QString &directory, const QByteArray &signInBody)
+{
     LargeAccount account;
     QString error;
     if (!account.read(directory, &error)) {
@@ -364,57 +404,34 @@ int engineRun(const QString &origin, const QString &directory, const QByteArray 
             { step, account.boxBodies.value(QString::fromLatin1(ServiceData::StepNames[step])) });
     for (const QString &uuid : qAsConst(account.inactiveProjectIds))
         bodies.append({ ServiceData::InactiveProjectsStep, account.projectBodies.value(uuid) });
-    if (bodies.size() != clock.replies()) {
-        err() << "the run fetched " << clock.replies() << " replies, the account holds "
-              << bodies.size() << '\n';
-        return 1;
-    }
+
+    RunClock clock;
+    clock.start();
     const long floorFaultsBefore = minorPageFaults();
     const qint64 floorStart = debugOutputPosition();
     const FloorWork floor = measureFloorWork(clock, bodies);
     const long floorFaults = minorPageFaults() - floorFaultsBefore;
-    const bool same = sameDebugLines(runStart, floorStart, debugOutputPosition());
+    const qint64 floorEnd = debugOutputPosition();
+    const FloorWork again = measureFloorWork(clock, bodies);
 
-    QList<QPair<const char *, double>> fields = {
-        { "run_ms", clock.runMs() },
-        { "sending_ms", clock.ms(RunClock::Sending) },
-        { "waiting_ms", clock.ms(RunClock::Waiting) },
-        { "waiting_busy_ms", clock.waitingBusyMs() },
-        { "quoting_ms", clock.ms(RunClock::Quoting) },
-        { "sink_ms", clock.ms(RunClock::Sink) },
-        { "handling_ms", clock.ms(RunClock::Handling) },
-        { "finishing_ms", clock.ms(RunClock::Finishing) },
-        { "floor_quoting_ms", floor.quotingMs },
-        { "floor_sink_ms", floor.sinkMs },
-        { "floor_line_end_ms", floor.lineEndMs },
-        { "floor_parse_ms", floor.parseMs },
-        { "floor_last_parse_ms", floor.lastParseMs },
-        { "floor_merge_ms", floor.mergeMs },
-        { "floor_ordering_ms", floor.orderingMs },
-        { "run_page_faults", double(runFaults) },
+    Fields fields = {
         { "floor_page_faults", double(floorFaults) },
-        { "hwm_kb", double(peak) },
-        { "before_kb", double(before) },
-        { "entries", double(engine.GetDataModel().size()) },
-        { "same_debug_lines", same ? 1.0 : 0.0 },
+        { "floor_bodies", double(bodies.size()) },
+        { "floor_debug_start", double(floorStart) },
+        { "floor_debug_end", double(floorEnd) },
     };
-    // Once more in the same process, on the same connection and into memory
-    // the process has used before, as the floor's work is: what a fresh
-    // process pays for touching its memory the first time.
-    clock.start();
-    engine.ConnectAndDownload(QStringLiteral("bench"), QStringLiteral("secret"));
-    qApp->exec();
-    if (!clock.finished() || !clock.inOrder()) {
-        err() << "the second run failed: " << clock.failure() << '\n';
-        return 1;
+    for (const auto &work :
+         { qMakePair(QByteArray("floor_"), floor), qMakePair(QByteArray("again_floor_"), again) }) {
+        const QByteArray &prefix = work.first;
+        fields += { { prefix + "quoting_ms", work.second.quotingMs },
+                    { prefix + "sink_ms", work.second.sinkMs },
+                    { prefix + "line_end_ms", work.second.lineEndMs },
+                    { prefix + "parse_ms", work.second.parseMs },
+                    { prefix + "last_parse_ms", work.second.lastParseMs },
+                    { prefix + "merge_ms", work.second.mergeMs },
+                    { prefix + "ordering_ms", work.second.orderingMs } };
     }
-    fields.append({ "again_run_ms", clock.runMs() });
-    fields.append({ "again_handling_ms", clock.ms(RunClock::Handling) });
-    fields.append({ "again_quoting_ms", clock.ms(RunClock::Quoting) });
-
-    for (const auto &field : fields)
-        out() << field.first << ' ' << QString::number(field.second, 'f', 3) << ' ';
-    out() << Qt::endl;
+    printFields(fields);
     return 0;
 }
 
@@ -516,25 +533,35 @@ struct Service
     }
 };
 
-// One round: the engine's run and the floor's work from its process, and curl
-// fetching the same URLs right after it.
+// One round: the engine's run, the floor's work in a process of its own, and
+// curl fetching the same URLs right after them.
 struct Round
 {
-    QHash<QString, double> child;
+    QHash<QString, double> child; ///< both processes' fields
     double curlMs = 0;
 
     double field(const char *name) const { return child.value(QLatin1String(name)); }
     double runMs() const { return field("run_ms"); }
-    double debugMs() const
+    // The floor's work the first time in its process, or (again) the second.
+    double floorField(const char *name, bool again) const
     {
-        return field("floor_quoting_ms") + field("floor_sink_ms") + field("floor_line_end_ms");
+        return child.value((again ? QStringLiteral("again_floor_") : QStringLiteral("floor_"))
+                           + QLatin1String(name));
     }
-    double parseMs() const { return field("floor_parse_ms") + field("floor_last_parse_ms"); }
-    // What a run must do one thing after another whatever the engine does.
-    double floorMs() const
+    double debugMs(bool again = false) const
     {
-        return curlMs + debugMs() + parseMs() + field("floor_merge_ms")
-            + field("floor_ordering_ms");
+        return floorField("quoting_ms", again) + floorField("sink_ms", again)
+            + floorField("line_end_ms", again);
+    }
+    double parseMs(bool again = false) const
+    {
+        return floorField("parse_ms", again) + floorField("last_parse_ms", again);
+    }
+    // What a run must do one thing after another whatever the engine does.
+    double floorMs(bool again = false) const
+    {
+        return curlMs + debugMs(again) + parseMs(again) + floorField("merge_ms", again)
+            + floorField("ordering_ms", again);
     }
 };
 
@@ -548,6 +575,24 @@ struct WholeRun
     bool sameDebugLines = true;
     bool ok = false;
 };
+
+QByteArray readPart(const QString &path, qint64 start, qint64 end)
+{
+    QFile file(path);
+    if (start < 0 || end < start || !file.open(QIODevice::ReadOnly) || !file.seek(start))
+        return QByteArray();
+    return file.read(end - start);
+}
+
+// Whether the floor wrote what the run wrote: the run's lines are the floor's
+// followed by the finish line.
+bool sameDebugLines(const QString &runOutput, qint64 runStart, qint64 runEnd,
+                    const QString &floorOutput, qint64 floorStart, qint64 floorEnd)
+{
+    const QByteArray run = readPart(runOutput, runStart, runEnd);
+    const QByteArray floor = readPart(floorOutput, floorStart, floorEnd);
+    return !floor.isEmpty() && run.startsWith(floor) && run.mid(floor.size()).count('\n') == 1;
+}
 
 struct SignIn
 {
@@ -603,33 +648,51 @@ WholeRun measureWholeRun(const LargeAccount &account, const QString &directory, 
     for (const QString &path : account.paths())
         curlArguments.append(service.origin() + path);
 
-    // Engine and curl take turns, so that both see the same load on the machine.
-    QVector<Round> measured;
-    for (int round = 0; round < rounds; ++round) {
-        Round times;
-        int before = service.connections();
+    // The engine's run and the floor's work each in a fresh process, started
+    // alike. Every body goes to the debug output, a file, as in the program.
+    const QString engineOutput = scratch + QStringLiteral("/engine-debug.txt");
+    const QString floorOutput = scratch + QStringLiteral("/floor-debug.txt");
+    auto runChild = [&](const QStringList &arguments, const QString &debugOutput, Round *times) {
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         child.setProcessEnvironment(environment);
-        // Every body goes to the debug output, as in the program; the floor's
-        // lines go there too.
-        child.setStandardErrorFile(scratch + QStringLiteral("/engine-debug.txt"));
-        child.start(QCoreApplication::applicationFilePath(),
-                    { QStringLiteral("engine-run"), service.origin(), directory,
-                      QString::fromUtf8(signIn.body) });
+        child.setStandardErrorFile(debugOutput);
+        child.start(QCoreApplication::applicationFilePath(), arguments);
         if (!child.waitForFinished(processTimeoutMs) || child.exitCode() != 0) {
-            err() << "the engine's run failed; see " << scratch << "/engine-debug.txt\n";
-            return result;
+            err() << arguments.first() << " failed; see " << debugOutput << '\n';
+            return false;
         }
         const QStringList fields = QString::fromLatin1(child.readAllStandardOutput())
                                        .simplified()
                                        .split(QLatin1Char(' '));
         for (int i = 0; i + 1 < fields.size(); i += 2)
-            times.child.insert(fields.at(i), fields.at(i + 1).toDouble());
+            times->child.insert(fields.at(i), fields.at(i + 1).toDouble());
+        return true;
+    };
+
+    // Engine and curl take turns, so that both see the same load on the machine.
+    QVector<Round> measured;
+    for (int round = 0; round < rounds; ++round) {
+        Round times;
+        int before = service.connections();
+        if (!runChild({ QStringLiteral("engine-run"), service.origin() }, engineOutput, &times))
+            return result;
         result.peakKb = qMax(result.peakKb, qint64(times.field("hwm_kb")));
         result.engineConnections = qMax(result.engineConnections, service.connections() - before);
-        result.sameDebugLines = result.sameDebugLines && times.field("same_debug_lines") == 1;
+        if (!runChild({ QStringLiteral("floor-run"), directory, QString::fromUtf8(signIn.body) },
+                      floorOutput, &times))
+            return result;
+        if (times.field("floor_bodies") != times.field("replies")) {
+            err() << "the run fetched " << times.field("replies") << " replies, the account holds "
+                  << times.field("floor_bodies") << '\n';
+            return result;
+        }
+        result.sameDebugLines = result.sameDebugLines
+            && sameDebugLines(engineOutput, qint64(times.field("run_debug_start")),
+                              qint64(times.field("run_debug_end")), floorOutput,
+                              qint64(times.field("floor_debug_start")),
+                              qint64(times.field("floor_debug_end")));
 
         before = service.connections();
         QProcess curl;
@@ -897,13 +960,14 @@ int report(const QStringList &directories, int rounds)
                       QString::number(round.field("floor_page_faults"), 'f', 0) + inFloor,
                       times(round.field("run_page_faults") / round.field("floor_page_faults")),
                       QString(), std::nullopt });
+        const QString floorAgain = QStringLiteral(" (floor again)");
         partRow(QStringLiteral("run again, same process: read and quote"),
-                round.field("again_quoting_ms"), round.field("floor_quoting_ms"), inFloor);
+                round.field("again_quoting_ms"), round.floorField("quoting_ms", true), floorAgain);
         partRow(QStringLiteral("run again, same process: parse and store"),
-                round.field("again_handling_ms"), round.field("floor_parse_ms"),
-                QStringLiteral(" (floor's parse)"));
+                round.field("again_handling_ms"), round.floorField("parse_ms", true),
+                QStringLiteral(" (floor's parse again)"));
         partRow(QStringLiteral("run again, same process and connection"),
-                round.field("again_run_ms"), floorMs, QStringLiteral(" (floor)"));
+                round.field("again_run_ms"), round.floorMs(true), floorAgain);
         if (!run.sameDebugLines)
             rows.append({ QStringLiteral("floor's debug lines DIFFER from the run's") + at,
                           QString(), QString(), QString(), QStringLiteral("the same"), false });
@@ -1018,7 +1082,8 @@ int usage()
 {
     err() << "usage: vantry-bench generate DIRECTORY BOX-TASKS [SEED]\n"
              "       vantry-bench report [--rounds N] DIRECTORY...\n"
-             "       vantry-bench engine-run ORIGIN DIRECTORY SIGN-IN-BODY\n"
+             "       vantry-bench engine-run ORIGIN\n"
+             "       vantry-bench floor-run DIRECTORY SIGN-IN-BODY\n"
              "       vantry-bench orderings-once DIRECTORY\n";
     return 2;
 }
@@ -1028,12 +1093,14 @@ int usage()
 int main(int argc, char *argv[])
 {
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
-    if (mode == "engine-run") {
-        // The engine is a widget, so it needs the widget application.
+    if (mode == "engine-run" || mode == "floor-run") {
+        // The engine is a widget, so it needs the widget application; the
+        // floor's process starts the same way.
         QApplication app(argc, argv);
         const QStringList arguments = app.arguments();
-        return argc == 5 ? engineRun(arguments.at(2), arguments.at(3), arguments.at(4).toUtf8())
-                         : usage();
+        if (mode == "engine-run")
+            return argc == 3 ? engineRun(arguments.at(2)) : usage();
+        return argc == 4 ? floorRun(arguments.at(2), arguments.at(3).toUtf8()) : usage();
     }
     QCoreApplication app(argc, argv);
     QStringList arguments = app.arguments().mid(2);
