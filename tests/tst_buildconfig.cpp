@@ -55,23 +55,33 @@ void tst_BuildConfig::runWithBuiltInCertificates()
     QVERIFY2(service.setAccountData(account.readAll(), &error), qPrintable(error));
 
     VyLogic engine(service.origin());
-    int status = 0;
-    QString message;
+    QList<QPair<int, QString>> reports;
     connect(&engine, &VyLogic::downloadStatusUpdated, this,
-            [&](int newStatus, const QString &text) {
-                status = newStatus;
-                message = text;
+            [&](int status, const QString &message) {
+                reports.append({ status, message });
             });
     engine.ConnectAndDownload(QStringLiteral("alice"), QStringLiteral("s3cret-pass"));
-    const auto ended = [&] { return status != 0 && status != 1; };
+    // A certificate that does not verify is reported twice: the certificate
+    // error, then the handshake that fails on it. The second ends the run.
+    const auto ended = [&] {
+        return !reports.isEmpty()
+            && (reports.last().first == VyLogic::StatusFinished
+                || reports.last().first == VyLogic::StatusParseError
+                || reports.last().second.startsWith(QLatin1String("Network error")));
+    };
     QVERIFY(waitForStatus(engine, ended, 15000));
 
     if (BUILT_IN_TEST_CA) {
-        QCOMPARE(message, QStringLiteral("Downloading finished"));
-        QCOMPARE(status, int(VyLogic::StatusFinished));
+        QCOMPARE(reports.last(),
+                 qMakePair(int(VyLogic::StatusFinished), QStringLiteral("Downloading finished")));
     } else {
-        QVERIFY2(message.startsWith(QLatin1String("SSL network error")), qPrintable(message));
-        QCOMPARE(status, int(VyLogic::StatusNetworkError));
+        QCOMPARE(reports.size(), 3);
+        QCOMPARE(reports.at(1).first, int(VyLogic::StatusNetworkError));
+        QVERIFY2(reports.at(1).second.startsWith(QLatin1String("SSL network error")),
+                 qPrintable(reports.at(1).second));
+        QCOMPARE(reports.at(2).first, int(VyLogic::StatusNetworkError));
+        QVERIFY2(reports.at(2).second.contains(QLatin1String(", error: 6: ")),
+                 qPrintable(reports.at(2).second));
     }
 }
 
